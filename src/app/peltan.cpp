@@ -1,0 +1,3 @@
+#include "app/run_program.h"
+
+int main(int argc, char** argv) { return korva::RunProgram(korva::PeltanProfile(), argc, argv); }

@@ -1,0 +1,154 @@
+#include "app/run_program.h"
+
+#include "core/engine.h"
+#include "core/startup.h"
+#include "platform/bmp_file.h"
+#include "platform/file_namespace.h"
+#include "platform/headless/headless_host.h"
+#include "platform/headless/reply_list.h"
+#include "platform/named_lock.h"
+#include "platform/registry_store.h"
+
+#ifdef KORVA_HAVE_DESKTOP
+#include "platform/desktop/desktop_host.h"
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace korva {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+// The program's own path: argv[0] made absolute, links not resolved, so a
+// link named after a game's program runs that game with its .cfg beside it.
+fs::path ProgramPath(const char* argv0) {
+    std::string name = argv0 ? argv0 : "";
+    if (name.find('/') == std::string::npos) {
+        std::stringstream path(Env("PATH"));
+        std::string dir;
+        while (std::getline(path, dir, ':')) {
+            fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
+            if (access(candidate.c_str(), X_OK) == 0)
+                return fs::absolute(candidate).lexically_normal();
+        }
+    }
+    return fs::absolute(name).lexically_normal();
+}
+
+// Where the player's files live: drive C:, the registry and the locks.
+fs::path DataRoot() {
+    if (std::string dir = Env("KORVA_DATA_DIR"); !dir.empty())
+        return dir;
+    if (std::string xdg = Env("XDG_DATA_HOME"); !xdg.empty())
+        return fs::path(xdg) / "korva";
+    return fs::path(Env("HOME")) / ".local" / "share" / "korva";
+}
+
+struct HostSettings {
+    std::string modulePath;
+    std::map<char, fs::path> drives;
+    fs::path registryFile;
+    fs::path lockFolder;
+};
+
+// C: is the player's own drive; Z: reaches the whole host, like a network
+// drive, so the program's own folder has a Windows path; the disc folder, when
+// given, is the CD-ROM drive Q:.
+std::optional<HostSettings> Settings(const char* argv0) {
+    HostSettings s;
+    fs::path root = DataRoot();
+    std::error_code ec;
+    fs::create_directories(root / "drive_c", ec);
+    s.drives['C'] = root / "drive_c";
+    s.drives['Z'] = "/";
+    if (std::string cd = Env("KORVA_CDROM"); !cd.empty())
+        s.drives['Q'] = fs::absolute(cd);
+    s.registryFile = root / "registry.txt";
+    s.lockFolder = Env("KORVA_LOCK_DIR").empty() ? DefaultLockFolder() : fs::path(Env("KORVA_LOCK_DIR"));
+
+    FileNamespace names;
+    for (const auto& [letter, folder] : s.drives)
+        names.MapDrive(letter, folder);
+    auto windowsPath = names.ToWindows(ProgramPath(argv0));
+    if (!windowsPath)
+        return std::nullopt;
+    s.modulePath = *windowsPath;
+    return s;
+}
+
+int RunHeadless(const ProgramProfile& profile, const HostSettings& s) {
+    HeadlessOptions o;
+    o.modulePath = s.modulePath;
+    o.drives = s.drives;
+    o.registryFile = s.registryFile;
+    o.lockFolder = s.lockFolder;
+    o.echoBoxes = true;
+    if (std::string max = Env("KORVA_MAX_MS"); !max.empty())
+        o.maxMillis = static_cast<std::uint32_t>(std::strtoul(max.c_str(), nullptr, 10));
+    if (std::string answers = Env("KORVA_ANSWERS"); !answers.empty()) {
+        std::ifstream file(answers, std::ios::binary);
+        if (!file) {
+            std::cerr << "cannot read the answers file " << answers << "\n";
+            return 2;
+        }
+        std::stringstream text;
+        text << file.rdbuf();
+        o.replies = ParseReplies(text.str());
+    }
+    HeadlessHost host(std::move(o));
+    int code = 0;
+    {
+        auto engine = std::make_unique<Engine>(host, profile);
+        code = WinMain(*engine);
+    }
+    if (std::string shot = Env("KORVA_SCREENSHOT"); !shot.empty()) {
+        const Framebuffer* fb = host.MainWindowPixels();
+        if (!fb || !WriteFramebufferBmp(*fb, shot))
+            std::cerr << "cannot write the screenshot " << shot << "\n";
+    }
+    return code;
+}
+
+} // namespace
+
+int RunProgram(const ProgramProfile& profile, int argc, char** argv) {
+    auto settings = Settings(argc > 0 ? argv[0] : nullptr);
+    if (!settings) {
+        std::cerr << "the program's own path cannot be named as a Windows path\n";
+        return 1;
+    }
+    std::string platform = Env("KORVA_PLATFORM");
+    if (platform == "headless")
+        return RunHeadless(profile, *settings);
+#ifdef KORVA_HAVE_DESKTOP
+    if (platform.empty() || platform == "desktop") {
+        DesktopOptions o;
+        o.modulePath = settings->modulePath;
+        o.drives = settings->drives;
+        o.registryFile = settings->registryFile;
+        o.lockFolder = settings->lockFolder;
+        auto host = CreateDesktopHost(std::move(o));
+        if (!host)
+            return 1;
+        auto engine = std::make_unique<Engine>(*host, profile);
+        return WinMain(*engine);
+    }
+#endif
+    std::cerr << "unknown KORVA_PLATFORM '" << platform << "' (use headless or desktop)\n";
+    return 1;
+}
+
+} // namespace korva

@@ -1,0 +1,215 @@
+// The one object that holds all engine state. Each member is a record of the
+// system, with the system's fixed sizes; handlers are int(Engine&).
+#pragma once
+
+#include "core/subsystem_hooks.h"
+#include "files/file_state.h"
+#include "platform/host.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korva {
+
+struct Engine;
+struct ProgramProfile;
+
+using Handler = int (*)(Engine&);
+using TextBuffer = std::optional<std::vector<std::uint8_t>>; // a heap buffer slot; nullopt = null
+
+constexpr int kConfigEntries = 19;
+constexpr std::size_t kNameBufferSize = 260; // Windows MAX_PATH buffers
+constexpr int kSurfaceCount = 261;
+constexpr int kOpcodeSlots = 4096;
+constexpr int kVmStackSize = 16;
+constexpr int kSocStackSize = 8192;
+constexpr int kTextLevels = 256;
+constexpr int kTextSlots = 32;
+constexpr int kMenuSlots = 256;
+constexpr int kLibSlots = 1024;
+constexpr int kStrVarEntries = 1024;
+constexpr std::uint32_t kEngineTimerId = 100;
+constexpr std::uint32_t kEngineTimerMs = 55;
+
+// The nineteen start-up settings, numbered 1 to 19 as the string table numbers them.
+struct StartupConfig {
+    std::array<std::string, kConfigEntries + 1> entry; // [0] unused
+    const std::string& operator[](int n) const { return entry[static_cast<std::size_t>(n)]; }
+    std::string& operator[](int n) { return entry[static_cast<std::size_t>(n)]; }
+    bool Given(int n) const { return !entry[static_cast<std::size_t>(n)].empty(); }
+};
+
+struct AppPaths {
+    std::string modulePath; // Windows path of the program file
+    std::string exeDir;     // ends in a backslash
+    std::string baseName;
+    std::string installDir; // empty or ends in a backslash
+    std::string cdromDir;   // empty or ends in a backslash; the CD-ROM prompt edits it
+};
+
+struct AppState {
+    WindowId mainWindow = 0;
+    WindowId sliceWindow = 0; // owner of boxes and dialogs opened by commands
+    int activeFlag = 1;
+    int closingFlag = 0;
+    int engineReady = 0;
+    int osFlag = 0;
+    int fullScreen = 0;
+    int menuRevealed = 0;
+    int zOrderGate = -1;
+    int primaryButtonKey = vk::LButton;
+    int secondaryButtonKey = vk::RButton;
+    int buttonsSwapped = 0;
+    int nativeDragFlag = 0;
+    int dragToleranceX = 3, dragToleranceY = 3;
+    std::unique_ptr<NamedLock> mutex;
+    int engineTimerRunning = 0;
+    int defaultFontCreated = 0;
+    std::uint32_t wheelMessageId = 0;
+    int imeGuard = 0;
+    std::string mainClassName;
+    int teardownDone = 0; // AppTerm ran
+    int destroyPending = 0; // the main window was destroyed; its destroy handling runs next
+};
+
+// The font made at start-up for the text engine.
+struct FontDesc {
+    int height = 0;
+    int charSet = 0;
+    int pitchAndFamily = 0;
+    std::string face; // Shift-JIS
+};
+
+struct RunAtExit {
+    std::string commandLine; // 288 bytes in the original
+    std::string directory;
+};
+
+struct VmState {
+    int mode = 0;
+    std::array<int, kVmStackSize> stack{};
+    int depth = 0;
+};
+
+struct CurInstr {
+    std::uint16_t opcode = 0;
+    std::uint16_t length = 0;
+};
+
+// One text level: the main script, a called file, an event file or a library.
+// A library's text is owned by its LibTable entry; the level then points at it.
+struct TextLevel {
+    TextBuffer text;
+    int keep = 0;
+    int libIndex = -1; // >= 0: the level runs LibTable[libIndex]
+};
+
+// The four script events: menu, exit, timer, key.
+enum EventKind { MenuEvent = 0, ExitEvent = 1, TimerEvent = 2, KeyEvent = 3 };
+struct EventHook {
+    int mode = 0;             // 0 off, 1 label, 2 file
+    std::uint32_t target = 0; // label offset in label mode
+};
+
+// Minimal surface record used by start-up; graphics owns the rest of it.
+struct Surface {
+    int width = 0, height = 0;
+    int type = 0; // 1 shown in a window
+    int bitsPerPixel = 0;
+    int paletteFlag = 1;
+    int zOrder = 0;
+    std::uint32_t style = 0, exStyle = 0;
+    int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
+    int zoomWidth = 0, zoomHeight = 0;
+    WindowId window = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+struct ZoomState {
+    int percentX = 100, percentY = 100;
+};
+
+// Debug log lines written on the first occurrence of out-of-range data.
+struct DebugLog {
+    std::vector<std::string> lines;
+    std::array<bool, 64> reported{};
+};
+
+struct Engine {
+    Engine(Host& host, const ProgramProfile& profile);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine();
+
+    Host& host;
+    const ProgramProfile& profile;
+    SubsystemHooks hooks;
+
+    // Shell
+    StartupConfig config;
+    AppPaths paths;
+    AppState app;
+    FontDesc defaultFont;
+    RunAtExit runAtExit;
+    std::array<std::string, kTextSlots> textSlots;
+    std::array<std::uintptr_t, kMenuSlots> menuTable{};
+    std::array<Surface, kSurfaceCount> surfaces;
+    std::array<Surface*, kSurfaceCount> surfacePtrTable{};
+    ZoomState zoom;
+    int menuHeight = 19; // the main window's menu bar, as last measured
+
+    // Interpreter
+    std::vector<std::int32_t> scriptVars;
+    std::array<std::int32_t, kStrVarEntries> strVarTable{};
+    std::uint32_t randSeed = 1;
+    VmState vm;
+    CurInstr curInstr;
+    std::uint32_t scriptIP = 0;   // offset into the current level's text
+    std::uint32_t instrStart = 0; // where the current instruction began
+    int operandFault = 0;         // an operand read ran past the text
+    int textLevel = 0;          // current text level
+    std::array<TextLevel, kTextLevels> levels;
+    std::array<TextBuffer, kLibSlots> libTable;
+    std::array<std::int32_t, kSocStackSize> socStack{};
+    int socDepth = 0;
+    std::array<Handler, kOpcodeSlots> opcodeTable{};
+    int noYieldCount = 0;
+    int runWithoutYield = 0;
+    std::uint32_t sliceDeadline = 0;
+    std::uint32_t releaseHistory = 0;
+    std::uint32_t pauseDeadline = 0;
+    std::uint32_t waitUntilTime = 0;
+    int waitResult = 0;
+    int skipFlag = 0;
+    int pageFullFlag = 0;
+    int textSurface = 0;
+    int waitAnimeSlot = -1;
+    int resultVarRequestFatal = 1; // no result variable was given
+    int resultVarRequest = 0;      // its ScriptVars index
+    std::array<EventHook, 4> eventHooks;
+    int timerEventCountdown = 2;
+    int timerEventInterval = 1;
+    std::array<std::uint8_t, 256> keyEventMask{};
+    std::array<std::uint8_t, 256> waitKeyTable{};
+    int lastChoiceKey = 0;
+
+    // Files
+    CurrentFile currentFile;
+    std::uint32_t loadedSize = 0;
+    FindFilesState findFiles;
+    ArchiveState archive;
+
+    DebugLog debugLog;
+};
+
+// The current level's text, or an empty text when it has none.
+const std::vector<std::uint8_t>& CurrentText(const Engine& e);
+
+// Writes a line to the debug log the first time `kind` occurs.
+void ReportOnce(Engine& e, int kind, const std::string& line);
+
+} // namespace korva

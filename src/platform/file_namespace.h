@@ -1,0 +1,116 @@
+// The Windows file namespace that scripts see, mapped onto host folders:
+// drive letters through a drive table, components found without regard to
+// case (ASCII only, never inside a double-byte character), names converted
+// between Shift-JIS and UTF-8. Nothing outside a mapped drive is reachable.
+#pragma once
+
+#include "platform/host_file.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva {
+
+// A file time as the system keeps it: 100 ns units since 1601-01-01 UTC.
+using FileTime = std::uint64_t;
+
+constexpr std::uint32_t kAttrReadOnly = 0x01;
+constexpr std::uint32_t kAttrDirectory = 0x10;
+constexpr std::uint32_t kAttrArchive = 0x20;
+
+// One entry of a folder listing, as the system's find-data record has it.
+struct FindData {
+    std::uint32_t attributes = 0;
+    FileTime creationTime = 0, accessTime = 0, writeTime = 0;
+    std::uint32_t sizeHigh = 0, sizeLow = 0;
+    std::string fileName; // Shift-JIS
+};
+
+// A file written under a temporary name beside its target. Commit renames it
+// over the target, so a crash never leaves half a file; Discard drops it and
+// leaves the target as it was. One still open when it goes away is committed:
+// what was written stays, as with a file the program never closed.
+class ReplacementFile {
+  public:
+    ReplacementFile() = default;
+    ReplacementFile(HostFile file, std::filesystem::path temp, std::filesystem::path target);
+    ReplacementFile(ReplacementFile&&) noexcept = default;
+    ReplacementFile& operator=(ReplacementFile&& other) noexcept;
+    ~ReplacementFile();
+
+    bool IsOpen() const { return file_.IsOpen(); }
+    HostFile& File() { return file_; }
+    // Flushes, closes and renames; false when any step failed (the temporary
+    // file is then removed and the target is untouched).
+    bool Commit();
+    void Discard();
+
+  private:
+    HostFile file_;
+    std::filesystem::path temp_;
+    std::filesystem::path target_;
+};
+
+class FileNamespace {
+  public:
+    FileNamespace() = default;
+
+    // Drive letters are A to Z, either case.
+    void MapDrive(char letter, std::filesystem::path folder);
+    void UnmapDrive(char letter);
+    std::optional<std::filesystem::path> DriveFolder(char letter) const;
+
+    // The current directory as a Windows path; "C:\" at first. Setting it
+    // fails (and keeps the old one) unless the path names an existing folder.
+    bool SetCurrentDirectory(std::string_view winPath);
+    // "X:\" for a drive root, else without a trailing backslash.
+    std::string CurrentDirectory() const;
+
+    // The host path of a Windows path (Shift-JIS). Every component must exist,
+    // except, when forCreate, the last one, which is then converted as given.
+    std::optional<std::filesystem::path> ToHost(std::string_view winPath, bool forCreate) const;
+    // The Windows path of a host path inside a mapped drive (the drive whose
+    // folder holds it most closely), or none.
+    std::optional<std::string> ToWindows(const std::filesystem::path& hostAbsolute) const;
+
+    // An existing file (never a folder); closed on failure.
+    HostFile OpenRead(std::string_view winPath) const;
+    HostFile OpenReadWrite(std::string_view winPath) const;
+    // Creates a new file or truncates an existing one.
+    HostFile Create(std::string_view winPath) const;
+    // As Create, through a temporary file that Commit renames into place.
+    ReplacementFile CreateReplacement(std::string_view winPath) const;
+
+    bool Exists(std::string_view winPath) const;
+    // The record a listing would give for this file or folder.
+    std::optional<FindData> Stat(std::string_view winPath) const;
+    // The entries of a folder that match the pattern of the path's last
+    // component (`*` and `?` with the system's rules, "*.*" for every name),
+    // "." and ".." included below a drive root. Empty when nothing matches
+    // or the folder does not exist.
+    std::vector<FindData> List(std::string_view winPattern) const;
+
+  private:
+    struct WinPath {
+        char drive = 'C';
+        std::vector<std::string> components; // Shift-JIS
+    };
+    std::optional<WinPath> Parse(std::string_view winPath) const;
+    std::optional<std::filesystem::path> Resolve(const WinPath& path, bool forCreate) const;
+
+    std::array<std::optional<std::filesystem::path>, 26> drives_;
+    WinPath current_;
+};
+
+// Wildcard match of a file name against a pattern with the system's rules:
+// case-insensitive (ASCII), double-byte characters as units, "*.*" for every
+// name, "?" also matching nothing before a dot or the end, ".*" and a final
+// "." matching a name without extension.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+} // namespace korva

@@ -1,0 +1,400 @@
+#include "platform/headless/headless_host.h"
+
+#include "platform/command_line.h"
+#include "platform/cp932.h"
+#include "platform/file_namespace.h"
+#include "platform/named_lock.h"
+#include "platform/registry_store.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace korva {
+
+namespace {
+
+// Grace after the close request: a program that does not end by then is
+// stopped as if its process were ended.
+constexpr std::uint32_t kCloseGraceMs = 60000;
+
+std::string ButtonsText(BoxButtons b) {
+    switch (b) {
+    case BoxButtons::Ok:
+        return "OK";
+    case BoxButtons::RetryCancel:
+        return "Retry/Cancel";
+    case BoxButtons::OkCancel:
+        return "OK/Cancel";
+    case BoxButtons::YesNo:
+        return "Yes/No";
+    case BoxButtons::YesNoCancel:
+        return "Yes/No/Cancel";
+    }
+    return "OK";
+}
+
+std::string OneLine(std::string s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c != '\r')
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+HeadlessHost::HeadlessHost(HeadlessOptions options)
+    : options_(std::move(options)), files_(std::make_unique<FileNamespace>()),
+      registry_(std::make_unique<RegistryStore>(options_.registryFile)), now_(options_.startTime) {
+    for (const auto& [letter, folder] : options_.drives)
+        files_->MapDrive(letter, folder);
+    std::string cwd = options_.currentDirectory;
+    if (cwd.empty()) {
+        // The program's folder, as when it is started from its own folder.
+        std::size_t cut = options_.modulePath.find_last_of('\\');
+        if (cut != std::string::npos)
+            cwd = options_.modulePath.substr(0, cut + 1);
+    }
+    files_->SetCurrentDirectory(cwd);
+    if (options_.lockFolder.empty())
+        options_.lockFolder = DefaultLockFolder();
+    std::stable_sort(options_.input.begin(), options_.input.end(),
+                     [](const InputEvent& a, const InputEvent& b) {
+                         return static_cast<std::int32_t>(a.at - b.at) < 0;
+                     });
+    pendingInput_ = options_.input;
+}
+
+HeadlessHost::~HeadlessHost() = default;
+
+void HeadlessHost::ChargeInstruction() {
+    microRemainder_ += options_.instructionCostMicros;
+    now_ += microRemainder_ / 1000;
+    microRemainder_ %= 1000;
+}
+
+void HeadlessHost::BusyWaitUntil(std::uint32_t t) {
+    if (static_cast<std::int32_t>(t - now_) > 0)
+        now_ = t;
+}
+
+RecordedWindow* HeadlessHost::Find(WindowId w) {
+    for (auto& win : windows_)
+        if (win.id == w && !win.destroyed)
+            return &win;
+    return nullptr;
+}
+
+const RecordedWindow* HeadlessHost::Find(WindowId w) const {
+    for (const auto& win : windows_)
+        if (win.id == w && !win.destroyed)
+            return &win;
+    return nullptr;
+}
+
+WindowId HeadlessHost::CreateWindow(const WindowDesc& desc) {
+    RecordedWindow win;
+    win.id = nextWindow_++;
+    win.desc = desc;
+    win.pixels.width = std::max(0, desc.clientWidth);
+    win.pixels.height = std::max(0, desc.clientHeight);
+    win.pixels.pixels.assign(
+        static_cast<std::size_t>(win.pixels.width) * static_cast<std::size_t>(win.pixels.height), 0);
+    windows_.push_back(std::move(win));
+    return windows_.back().id;
+}
+
+void HeadlessHost::DestroyWindow(WindowId w) {
+    if (auto* win = Find(w)) {
+        win->destroyed = true;
+        win->shown = false;
+        queue_.ForgetWindow(w);
+    }
+}
+
+void HeadlessHost::MoveWindow(WindowId w, int x, int y, int width, int height, int clientWidth,
+                              int clientHeight) {
+    auto* win = Find(w);
+    if (!win)
+        return;
+    win->desc.x = x;
+    win->desc.y = y;
+    win->desc.width = width;
+    win->desc.height = height;
+    if (clientWidth != win->pixels.width || clientHeight != win->pixels.height) {
+        win->desc.clientWidth = clientWidth;
+        win->desc.clientHeight = clientHeight;
+        win->pixels.width = std::max(0, clientWidth);
+        win->pixels.height = std::max(0, clientHeight);
+        win->pixels.pixels.assign(static_cast<std::size_t>(win->pixels.width) *
+                                      static_cast<std::size_t>(win->pixels.height),
+                                  0);
+        queue_.Invalidate(w);
+    }
+}
+
+void HeadlessHost::ShowWindow(WindowId w, bool show) {
+    if (auto* win = Find(w)) {
+        if (show && !win->shown)
+            queue_.Invalidate(w);
+        win->shown = show;
+    }
+}
+
+void HeadlessHost::SetCaption(WindowId w, const std::string& caption) {
+    if (auto* win = Find(w))
+        win->desc.caption = caption;
+}
+
+bool HeadlessHost::WindowExists(WindowId w) const { return Find(w) != nullptr; }
+
+Framebuffer* HeadlessHost::WindowPixels(WindowId w) {
+    auto* win = Find(w);
+    return win ? &win->pixels : nullptr;
+}
+
+const Framebuffer* HeadlessHost::MainWindowPixels() const {
+    return windows_.empty() ? nullptr : &windows_.front().pixels;
+}
+
+bool HeadlessHost::SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) {
+    if (options_.failTimerSets > 0) {
+        --options_.failTimerSets;
+        return false;
+    }
+    queue_.SetTimer(w, id, periodMs, now_);
+    return true;
+}
+
+void HeadlessHost::ScheduleInput(const InputEvent& e) {
+    auto pos = std::upper_bound(pendingInput_.begin() + static_cast<std::ptrdiff_t>(nextInput_),
+                                pendingInput_.end(), e,
+                                [](const InputEvent& a, const InputEvent& b) {
+                                    return static_cast<std::int32_t>(a.at - b.at) < 0;
+                                });
+    pendingInput_.insert(pos, e);
+}
+
+void HeadlessHost::ApplyInput(const InputEvent& e) {
+    WindowId main = windows_.empty() ? 0 : windows_.front().id;
+    auto key = static_cast<std::size_t>(e.key & 0xFF);
+    switch (e.kind) {
+    case InputEvent::Kind::KeyDown: {
+        bool repeat = keyDown_[key];
+        keyDown_[key] = true;
+        pressedSinceQuery_[key] = true;
+        queue_.PushInput(Message{main, Msg::KeyDown, static_cast<std::uint32_t>(e.key),
+                                 repeat ? (1 << 30) : 0});
+        break;
+    }
+    case InputEvent::Kind::KeyUp:
+        keyDown_[key] = false;
+        queue_.PushInput(Message{main, Msg::KeyUp, static_cast<std::uint32_t>(e.key), 0});
+        break;
+    case InputEvent::Kind::ButtonDown:
+        keyDown_[key] = true;
+        pressedSinceQuery_[key] = true;
+        queue_.PushInput(Message{main, Msg::ButtonDown, static_cast<std::uint32_t>(e.key),
+                                 (cursorX_ & 0xFFFF) | (cursorY_ << 16)});
+        break;
+    case InputEvent::Kind::ButtonUp:
+        keyDown_[key] = false;
+        queue_.PushInput(Message{main, Msg::ButtonUp, static_cast<std::uint32_t>(e.key),
+                                 (cursorX_ & 0xFFFF) | (cursorY_ << 16)});
+        break;
+    case InputEvent::Kind::MouseMove:
+        cursorX_ = e.x;
+        cursorY_ = e.y;
+        queue_.PushInput(Message{main, Msg::MouseMove, 0, (e.x & 0xFFFF) | (e.y << 16)});
+        break;
+    case InputEvent::Kind::Message: {
+        Message m = e.message;
+        if (m.window == 0)
+            m.window = main;
+        queue_.Post(m);
+        break;
+    }
+    }
+}
+
+void HeadlessHost::DeliverInputDue() {
+    while (nextInput_ < pendingInput_.size() &&
+           static_cast<std::int32_t>(now_ - pendingInput_[nextInput_].at) >= 0) {
+        ApplyInput(pendingInput_[nextInput_]);
+        ++nextInput_;
+    }
+}
+
+bool HeadlessHost::GetMessage(Message& out, int& exitCode) {
+    while (true) {
+        std::uint32_t elapsed = now_ - options_.startTime;
+        if (elapsed >= options_.maxMillis && !closeSent_) {
+            timedOut_ = true;
+            closeSent_ = true;
+            if (!windows_.empty() && !windows_.front().destroyed)
+                queue_.Post(Message{windows_.front().id, Msg::Close, 0, 0});
+        }
+        if (closeSent_ && elapsed >= options_.maxMillis + kCloseGraceMs) {
+            exitCode = 0;
+            return false;
+        }
+        DeliverInputDue();
+        switch (queue_.Take(now_, out, exitCode)) {
+        case MessageQueue::Taken::Message:
+            ++delivered_;
+            return true;
+        case MessageQueue::Taken::Quit:
+            return false;
+        case MessageQueue::Taken::None:
+            break;
+        }
+        // Nothing is ready: the virtual clock jumps to the next thing that
+        // will happen, so a waiting program costs no real time.
+        std::optional<std::uint32_t> next = queue_.NextTimerDue();
+        if (nextInput_ < pendingInput_.size()) {
+            std::uint32_t at = pendingInput_[nextInput_].at;
+            if (!next || static_cast<std::int32_t>(at - *next) < 0)
+                next = at;
+        }
+        if (next) {
+            if (static_cast<std::int32_t>(*next - now_) > 0)
+                now_ = *next;
+            continue;
+        }
+        // Nothing will ever happen again: end as if closed from outside.
+        if (!closeSent_ && !windows_.empty() && !windows_.front().destroyed) {
+            closeSent_ = true;
+            queue_.Post(Message{windows_.front().id, Msg::Close, 0, 0});
+            continue;
+        }
+        exitCode = 0;
+        return false;
+    }
+}
+
+std::uint16_t HeadlessHost::GetAsyncKeyState(int virtualKey) {
+    auto key = static_cast<std::size_t>(virtualKey & 0xFF);
+    DeliverInputDue();
+    std::uint16_t state = keyDown_[key] ? 0x8000 : 0;
+    if (pressedSinceQuery_[key])
+        state |= 1;
+    pressedSinceQuery_[key] = false;
+    return state;
+}
+
+void HeadlessHost::GetCursorPos(int& x, int& y) {
+    x = cursorX_;
+    y = cursorY_;
+}
+
+void HeadlessHost::SetCursorPos(int x, int y) {
+    cursorX_ = x;
+    cursorY_ = y;
+}
+
+int HeadlessHost::DefaultAnswer(BoxButtons buttons) const {
+    switch (buttons) {
+    case BoxButtons::RetryCancel:
+    case BoxButtons::OkCancel:
+    case BoxButtons::YesNoCancel:
+        return IdCancel;
+    case BoxButtons::YesNo:
+        return IdYes;
+    case BoxButtons::Ok:
+        return IdOk;
+    }
+    return IdOk;
+}
+
+void HeadlessHost::Echo(const std::string& kind, const std::string& caption,
+                        const std::string& text, const std::string& buttons) const {
+    if (!options_.echoBoxes)
+        return;
+    std::string line = "[" + kind + "] caption: " + OneLine(Cp932ToUtf8(caption)) +
+                       " | text: " + OneLine(Cp932ToUtf8(text)) + " | buttons: " + buttons + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+int HeadlessHost::MessageBox(const MessageBoxRequest& request) {
+    RecordedBox box;
+    box.request = request;
+    box.at = now_;
+    if (!options_.replies.empty()) {
+        box.answer = options_.replies.front().button;
+        options_.replies.pop_front();
+    } else {
+        box.answer = DefaultAnswer(request.buttons);
+        box.unanswered = true;
+    }
+    Echo("box", request.caption.value_or(""), request.text, ButtonsText(request.buttons));
+    boxes_.push_back(box);
+    return box.answer;
+}
+
+void HeadlessHost::OpenAboutBox(WindowId owner, const std::string& caption,
+                                const std::string& text) {
+    // The about box has only OK: headless, it is closed at once and takes
+    // no answer from the list.
+    RecordedBox box;
+    box.dialog = true;
+    box.request = MessageBoxRequest{owner, caption, text, BoxButtons::Ok, BoxIcon::None};
+    box.answer = IdOk;
+    box.at = now_;
+    Echo("about", caption, text, "OK");
+    boxes_.push_back(box);
+}
+
+int HeadlessHost::RunDialog(const DialogRequest& request, std::string& text) {
+    RecordedBox box;
+    box.dialog = true;
+    box.dialogKind = request.kind;
+    box.dialogTextIn = text;
+    box.request = MessageBoxRequest{request.owner, request.caption, request.prompt,
+                                    BoxButtons::OkCancel, BoxIcon::None};
+    box.at = now_;
+    if (!options_.replies.empty()) {
+        const BoxReply& reply = options_.replies.front();
+        box.answer = reply.button == IdOk ? IdOk : IdCancel;
+        if (reply.text)
+            text = reply.text->substr(0, request.maxLength);
+        options_.replies.pop_front();
+    } else {
+        box.answer = IdCancel;
+        box.unanswered = true;
+    }
+    Echo(request.kind == DialogKind::FolderInput ? "folder dialog" : "input dialog",
+         request.caption, request.prompt, "OK/Cancel");
+    boxes_.push_back(box);
+    return box.answer;
+}
+
+int HeadlessHost::UnansweredBoxes() const {
+    return static_cast<int>(
+        std::count_if(boxes_.begin(), boxes_.end(), [](const RecordedBox& b) { return b.unanswered; }));
+}
+
+LockResult HeadlessHost::AcquireNamedLock(const std::string& name,
+                                          std::unique_ptr<NamedLock>& lock) {
+    return AcquireLockFile(options_.lockFolder, name, lock);
+}
+
+bool HeadlessHost::StartProcess(const std::string& commandLine, const std::string& workDir) {
+    RecordedProcess p;
+    p.commandLine = commandLine;
+    p.workDir = workDir;
+    p.argv = SplitCommandLine(commandLine);
+    p.at = now_;
+    p.started = !p.argv.empty();
+    if (options_.failProcessStarts > 0) {
+        --options_.failProcessStarts;
+        p.started = false;
+    }
+    processes_.push_back(p);
+    return p.started;
+}
+
+} // namespace korva

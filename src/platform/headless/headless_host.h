@@ -1,0 +1,173 @@
+// The headless backend: a virtual clock, input injected on a timeline, boxes
+// answered from a list, windows kept as framebuffers, processes and registry
+// writes recorded. Every test and every automated run of a game folder uses it.
+#pragma once
+
+#include "platform/host.h"
+#include "platform/message_queue.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korva {
+
+// One scheduled input: at virtual time `at`, a key or button goes down or up,
+// or the mouse moves, or any message arrives (a menu command, a close request).
+struct InputEvent {
+    enum class Kind { KeyDown, KeyUp, ButtonDown, ButtonUp, MouseMove, Message };
+    std::uint32_t at = 0;
+    Kind kind = Kind::KeyDown;
+    int key = 0; // virtual key (buttons: 1, 2, 4)
+    int x = 0, y = 0;
+    Message message; // Kind::Message; window 0 = the main window
+};
+
+// An answer for the next box or dialog: a button id, and for dialogs the text.
+struct BoxReply {
+    int button = IdOk;
+    std::optional<std::string> text; // Shift-JIS; none = leave the edit as it is
+};
+
+struct HeadlessOptions {
+    std::string modulePath; // Windows path of the program file
+    std::map<char, std::filesystem::path> drives;
+    std::string currentDirectory; // Windows path; empty = the module's folder
+    std::filesystem::path registryFile;
+    std::filesystem::path lockFolder;
+    std::deque<BoxReply> replies;
+    std::vector<InputEvent> input;
+    std::uint32_t startTime = 0;
+    std::uint32_t instructionCostMicros = 10; // virtual time per executed instruction
+    std::uint32_t maxMillis = 600000;         // then the program is closed from outside
+    bool echoBoxes = false;                   // one UTF-8 line per box on stdout
+    bool buttonsSwapped = false;
+    int failProcessStarts = 0; // the first n process starts fail
+    int failTimerSets = 0;     // the first n timer requests fail
+};
+
+struct RecordedBox {
+    bool dialog = false;
+    MessageBoxRequest request; // for dialogs: caption, text = prompt, owner
+    DialogKind dialogKind = DialogKind::TextInput;
+    std::string dialogTextIn;
+    int answer = 0;
+    bool unanswered = false; // the list was used up: the default was taken
+    std::uint32_t at = 0;
+};
+
+struct RecordedWindow {
+    WindowId id = 0;
+    WindowDesc desc;
+    bool shown = false;
+    bool destroyed = false;
+    Framebuffer pixels;
+};
+
+struct RecordedProcess {
+    std::string commandLine;
+    std::string workDir;
+    std::vector<std::string> argv;
+    bool started = false;
+    std::uint32_t at = 0;
+};
+
+class HeadlessHost final : public Host {
+  public:
+    explicit HeadlessHost(HeadlessOptions options);
+    ~HeadlessHost() override;
+
+    // Clock
+    std::uint32_t TimeGetTime() override { return now_; }
+    void ChargeInstruction() override;
+    void BusyWaitUntil(std::uint32_t t) override;
+    void AdvanceClock(std::uint32_t ms) { now_ += ms; }
+
+    // Windows and messages
+    WindowId CreateWindow(const WindowDesc& desc) override;
+    void DestroyWindow(WindowId w) override;
+    void MoveWindow(WindowId w, int x, int y, int width, int height, int clientWidth,
+                    int clientHeight) override;
+    void ShowWindow(WindowId w, bool show) override;
+    void SetCaption(WindowId w, const std::string& caption) override;
+    bool WindowExists(WindowId w) const override;
+    Framebuffer* WindowPixels(WindowId w) override;
+    void PresentWindow(WindowId) override {}
+    void InvalidateWindow(WindowId w) override { queue_.Invalidate(w); }
+    bool GetMessage(Message& out, int& exitCode) override;
+    void PostMessage(const Message& m) override { queue_.Post(m); }
+    void PostQuitMessage(int exitCode) override { queue_.PostQuit(exitCode); }
+    bool RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) override {
+        return queue_.RemoveInput(w, id, button);
+    }
+    bool SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) override;
+    void KillTimer(WindowId w, std::uint32_t id) override { queue_.KillTimer(w, id); }
+
+    // Input
+    std::uint16_t GetAsyncKeyState(int virtualKey) override;
+    bool MouseButtonsSwapped() const override { return options_.buttonsSwapped; }
+    void GetCursorPos(int& x, int& y) override;
+    void SetCursorPos(int x, int y) override;
+    bool MoreInputExpected() const override { return nextInput_ < pendingInput_.size(); }
+
+    // Boxes and dialogs
+    int MessageBox(const MessageBoxRequest& request) override;
+    void OpenAboutBox(WindowId owner, const std::string& caption, const std::string& text) override;
+    bool IsAboutBoxOpen() const override { return false; }
+    int RunDialog(const DialogRequest& request, std::string& text) override;
+
+    // Host services
+    std::string ModulePath() const override { return options_.modulePath; }
+    LockResult AcquireNamedLock(const std::string& name, std::unique_ptr<NamedLock>& lock) override;
+    bool StartProcess(const std::string& commandLine, const std::string& workDir) override;
+    FileNamespace& Files() override { return *files_; }
+    RegistryStore& Registry() override { return *registry_; }
+
+    // What the run left behind, for tests and automated runs.
+    const std::vector<RecordedBox>& Boxes() const { return boxes_; }
+    const std::vector<RecordedWindow>& Windows() const { return windows_; }
+    const std::vector<RecordedProcess>& Processes() const { return processes_; }
+    int UnansweredBoxes() const;
+    void QueueReply(BoxReply reply) { options_.replies.push_back(std::move(reply)); }
+    void ScheduleInput(const InputEvent& e);
+    // The framebuffer of the first window created (the main window), also
+    // after it was destroyed.
+    const Framebuffer* MainWindowPixels() const;
+    bool TimedOut() const { return timedOut_; }
+    std::uint32_t MessagesDelivered() const { return delivered_; }
+
+  private:
+    RecordedWindow* Find(WindowId w);
+    const RecordedWindow* Find(WindowId w) const;
+    void DeliverInputDue();
+    void ApplyInput(const InputEvent& e);
+    int DefaultAnswer(BoxButtons buttons) const;
+    void Echo(const std::string& kind, const std::string& caption, const std::string& text,
+              const std::string& buttons) const;
+
+    HeadlessOptions options_;
+    std::unique_ptr<FileNamespace> files_;
+    std::unique_ptr<RegistryStore> registry_;
+    MessageQueue queue_;
+    std::uint32_t now_ = 0;
+    std::uint32_t microRemainder_ = 0;
+    std::vector<RecordedWindow> windows_;
+    WindowId nextWindow_ = 1;
+    std::vector<InputEvent> pendingInput_; // sorted by time
+    std::size_t nextInput_ = 0;
+    std::array<bool, 256> keyDown_{};
+    std::array<bool, 256> pressedSinceQuery_{};
+    int cursorX_ = 0, cursorY_ = 0;
+    std::vector<RecordedBox> boxes_;
+    std::vector<RecordedProcess> processes_;
+    bool timedOut_ = false;
+    bool closeSent_ = false;
+    std::uint32_t delivered_ = 0;
+};
+
+} // namespace korva

@@ -1,0 +1,189 @@
+// The narrow platform layer the engine runs on. Everything the engine needs
+// from the operating system goes through one Host; the headless backend (tests,
+// automated runs) and the desktop backend (SDL2) implement it.
+//
+// Texts crossing this interface are Shift-JIS byte strings unless a name says
+// Utf8; each backend converts where a text leaves for the user or the disk.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korva {
+
+class FileNamespace;
+class RegistryStore;
+
+using WindowId = std::uint32_t; // 0 = no window
+
+// The engine's own small set of window messages.
+enum class Msg : std::uint16_t {
+    None,
+    Timer,       // wparam = timer id
+    Paint,       // the window's client area needs repainting
+    KeyDown,     // wparam = virtual key, lparam bit 30 = key was already down
+    KeyUp,       // wparam = virtual key
+    Char,        // wparam = character byte
+    MouseMove,   // lparam = client x | client y << 16
+    ButtonDown,  // wparam = virtual key of the button (1 left, 2 right, 4 middle)
+    ButtonUp,    // wparam = virtual key of the button
+    Command,     // wparam = menu command id
+    SysCommand,  // wparam = system command (see SysCmd)
+    Close,       // a close request from outside the program
+    Destroy,     // sent by the engine itself when it destroys a window
+    ActivateApp, // wparam = 1 activated, 0 deactivated
+    Wheel,       // wparam = signed wheel delta
+    User,        // engine-private posted messages; wparam/lparam its own
+};
+
+// System commands that reach the window procedure through the window menu.
+enum class SysCmd : std::uint32_t { Close = 0xF060, Maximize = 0xF030, About = 0x0FF0 };
+
+struct Message {
+    WindowId window = 0;
+    Msg id = Msg::None;
+    std::uint32_t wparam = 0;
+    std::int32_t lparam = 0;
+};
+
+// Virtual-key codes the engine tests by number.
+namespace vk {
+constexpr int LButton = 0x01, RButton = 0x02, MButton = 0x04;
+constexpr int Return = 0x0D, Shift = 0x10, Control = 0x11, Escape = 0x1B, Space = 0x20;
+constexpr int Numpad0 = 0x60;
+} // namespace vk
+
+struct WindowDesc {
+    std::string className; // Shift-JIS
+    std::string caption;   // Shift-JIS
+    std::uint32_t style = 0;
+    std::uint32_t exStyle = 0;
+    int x = 0, y = 0;                   // outer position
+    int width = 0, height = 0;          // outer size
+    int clientWidth = 0, clientHeight = 0;
+    WindowId owner = 0;
+    bool hasMenu = false;
+};
+
+// 32-bit framebuffer of a window's client area: 0x00RRGGBB per pixel, top-down.
+struct Framebuffer {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+enum class BoxButtons { Ok, RetryCancel, OkCancel, YesNo, YesNoCancel };
+enum class BoxIcon { None, Warning, Information, Error, Question };
+// Answers use the system's button ids.
+enum BoxAnswer : int { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
+
+struct MessageBoxRequest {
+    WindowId owner = 0;                 // 0 = no owner
+    std::optional<std::string> caption; // none = the system's default caption
+    std::string text;
+    BoxButtons buttons = BoxButtons::Ok;
+    BoxIcon icon = BoxIcon::None;
+};
+
+enum class DialogKind { TextInput, FolderInput };
+struct DialogRequest {
+    DialogKind kind = DialogKind::TextInput;
+    WindowId owner = 0;
+    std::string caption;
+    std::string prompt;
+    std::size_t maxLength = 259; // bytes the edit takes, without the NUL
+};
+
+// A named single-instance lock; released when the object goes away.
+class NamedLock {
+  public:
+    virtual ~NamedLock() = default;
+};
+
+enum class LockResult { Created, AlreadyExists, Failed };
+
+class Host {
+  public:
+    virtual ~Host() = default;
+
+    // --- Clock -------------------------------------------------------------
+    // Milliseconds since some start, wrapping at 2^32 (timeGetTime).
+    virtual std::uint32_t TimeGetTime() = 0;
+    // Called once per executed instruction: the headless clock charges time.
+    virtual void ChargeInstruction() {}
+    // Busy wait until TimeGetTime() >= t (unsigned); headless jumps the clock.
+    virtual void BusyWaitUntil(std::uint32_t t) = 0;
+
+    // --- Windows and messages ------------------------------------------------
+    virtual WindowId CreateWindow(const WindowDesc& desc) = 0;
+    virtual void DestroyWindow(WindowId w) = 0;
+    virtual void MoveWindow(WindowId w, int x, int y, int width, int height, int clientWidth,
+                            int clientHeight) = 0;
+    virtual void ShowWindow(WindowId w, bool show) = 0;
+    virtual void SetCaption(WindowId w, const std::string& caption) = 0;
+    virtual bool WindowExists(WindowId w) const = 0;
+    // The window's client pixels; the engine draws here, then presents.
+    virtual Framebuffer* WindowPixels(WindowId w) = 0;
+    virtual void PresentWindow(WindowId w) = 0;
+    virtual void InvalidateWindow(WindowId w) = 0;
+
+    // Blocks until a message is there; false once the quit message is taken
+    // (exitCode then holds its value). Retrieval order: posted messages, then
+    // input, then paint, then at most one pending timer.
+    virtual bool GetMessage(Message& out, int& exitCode) = 0;
+    virtual void PostMessage(const Message& m) = 0;
+    virtual void PostQuitMessage(int exitCode) = 0;
+    // Removes the first pending input message of that window and id (and, for
+    // buttons, that button: 0 = any); true when one was removed.
+    virtual bool RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) = 0;
+    virtual bool SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) = 0;
+    virtual void KillTimer(WindowId w, std::uint32_t id) = 0;
+
+    // --- Input state --------------------------------------------------------
+    // Bit 15: down now; bit 0: pressed since the last query of this key.
+    virtual std::uint16_t GetAsyncKeyState(int virtualKey) = 0;
+    virtual bool MouseButtonsSwapped() const = 0;
+    virtual void GetCursorPos(int& x, int& y) = 0; // screen coordinates
+    virtual void SetCursorPos(int x, int y) = 0;
+    // False once no input can ever arrive again (a headless run whose input
+    // timeline is used up), so that a busy wait for a release can give up.
+    virtual bool MoreInputExpected() const { return true; }
+
+    // --- Boxes and dialogs --------------------------------------------------
+    virtual int MessageBox(const MessageBoxRequest& request) = 0;
+    // The about box of the window menu: modeless, returns at once; the engine
+    // learns it closed through IsAboutBoxOpen().
+    virtual void OpenAboutBox(WindowId owner, const std::string& caption,
+                              const std::string& text) = 0;
+    virtual bool IsAboutBoxOpen() const = 0;
+    // A modal dialog with one edited text (the text-input and folder-input
+    // dialogs); `text` holds the edit's content in and out. IdOk or IdCancel.
+    virtual int RunDialog(const DialogRequest& request, std::string& text) = 0;
+    // The input method editor, on only while an input dialog is open.
+    virtual void EnableIme(bool /*on*/) {}
+
+    // --- Screen ---------------------------------------------------------------
+    virtual int ScreenWidth() const { return 1024; }
+    virtual int ScreenHeight() const { return 768; }
+
+    // --- Host services --------------------------------------------------------
+    // The program's own path as a Windows path (Shift-JIS).
+    virtual std::string ModulePath() const = 0;
+    virtual LockResult AcquireNamedLock(const std::string& name,
+                                        std::unique_ptr<NamedLock>& lock) = 0;
+    // Starts a process from a Windows command line, without a shell; the
+    // working directory is a Windows path (empty = the current one).
+    virtual bool StartProcess(const std::string& commandLine, const std::string& workDir) = 0;
+    virtual FileNamespace& Files() = 0;
+    virtual RegistryStore& Registry() = 0;
+    // The system reports the Windows 9x family with this version (for the
+    // version-dependent steps of start-up).
+    virtual bool IsWin9x() const { return true; }
+    virtual std::uint32_t OsVersionMajor() const { return 4; }
+    virtual std::uint32_t OsVersionMinor() const { return 10; }
+};
+
+} // namespace korva

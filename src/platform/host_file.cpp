@@ -1,0 +1,90 @@
+#include "platform/host_file.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korva {
+
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+HostFile::~HostFile() {
+    Close();
+}
+
+void HostFile::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+// A disk file answers the whole count in one call on the system this runtime
+// re-creates; POSIX may return less, so keep reading until the end of file.
+bool HostFile::Read(void* buffer, std::uint32_t count, std::uint32_t& read) {
+    read = 0;
+    if (fd_ < 0)
+        return false;
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (read < count) {
+        ssize_t n = ::read(fd_, out + read, count - read);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        read += static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+bool HostFile::Write(const void* buffer, std::uint32_t count, std::uint32_t& written) {
+    written = 0;
+    if (fd_ < 0)
+        return false;
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    while (written < count) {
+        ssize_t n = ::write(fd_, in + written, count - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return false;
+        written += static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+std::int64_t HostFile::Seek(std::int64_t distance, SeekFrom from) {
+    if (fd_ < 0)
+        return -1;
+    int whence = from == SeekFrom::Begin     ? SEEK_SET
+                 : from == SeekFrom::Current ? SEEK_CUR
+                                             : SEEK_END;
+    off_t pos = ::lseek(fd_, static_cast<off_t>(distance), whence);
+    return pos < 0 ? -1 : static_cast<std::int64_t>(pos);
+}
+
+std::int64_t HostFile::Size() {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+bool HostFile::Sync() {
+    return fd_ >= 0 && ::fsync(fd_) == 0;
+}
+
+} // namespace korva

@@ -1,0 +1,36 @@
+// An open file on the host, closed when the object goes away.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace korva {
+
+enum class SeekFrom { Begin, Current, End };
+
+class HostFile {
+  public:
+    HostFile() = default;
+    explicit HostFile(int fd) : fd_(fd) {}
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+    HostFile(HostFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    HostFile& operator=(HostFile&& other) noexcept;
+    ~HostFile();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close();
+    // Reads up to `count` bytes; false on an error (a short read is not one).
+    bool Read(void* buffer, std::uint32_t count, std::uint32_t& read);
+    bool Write(const void* buffer, std::uint32_t count, std::uint32_t& written);
+    // The new position, or -1.
+    std::int64_t Seek(std::int64_t distance, SeekFrom from);
+    std::int64_t Size();
+    bool Sync();
+
+  private:
+    int fd_ = -1;
+};
+
+} // namespace korva

@@ -1,0 +1,103 @@
+// The real programs run on a game folder with the headless platform, as CI
+// and users check a game: boxes on standard output, answers from a file,
+// virtual time bounded, a screenshot at exit.
+#include "asm/assembler.h"
+#include "asm/pack_script.h"
+#include "support/program_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+namespace korva::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+class HeadlessProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::random_device rd;
+        root_ = fs::temp_directory_path() / ("korva-e2e-" + std::to_string(rd()));
+        fs::create_directories(root_ / "game");
+        env_ = {{"KORVA_PLATFORM", "headless"},
+                {"KORVA_DATA_DIR", (root_ / "data").string()},
+                {"KORVA_LOCK_DIR", (root_ / "locks").string()},
+                {"KORVA_MAX_MS", "5000"}};
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    void Write(const fs::path& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+    }
+    void WriteScript(const std::string& name, std::string_view source) {
+        auto packed = PackScript(AssembleOrDie(source));
+        Write(root_ / "game" / name, std::string(packed.begin(), packed.end()));
+    }
+    // The program, linked into the game folder under the game's own name.
+    fs::path Install(const std::string& program, const std::string& as) {
+        fs::path link = root_ / "game" / as;
+        fs::create_symlink(BuildDir() / program, link);
+        return link;
+    }
+    ProgramResult Run(const fs::path& program) {
+        return RunProcess(program, env_, root_ / "stdout.txt");
+    }
+    fs::path root_;
+    std::map<std::string, std::string> env_;
+};
+
+TEST_F(HeadlessProgramTest, DemoRunsToTheTimeBoundAndLeavesAScreenshot) {
+    env_["KORVA_SCREENSHOT"] = (root_ / "shot.bmp").string();
+    ProgramResult r = Run(BuildDir() / "demo" / "DEMO");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, ""); // no box
+    std::ifstream shot(root_ / "shot.bmp", std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(shot)), {});
+    ASSERT_GE(bytes.size(), 54u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    int width = bytes[18] | bytes[19] << 8;
+    int height = bytes[22] | bytes[23] << 8;
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(bytes[28], 24);
+}
+
+TEST_F(HeadlessProgramTest, BoxesArePrintedAndAnsweredFromTheAnswersFile) {
+    // No start script: the file layer asks, the answer is Cancel, start-up
+    // fails with its own box.
+    Write(root_ / "answers.txt", "# the missing script\ncancel\nok\n");
+    env_["KORVA_ANSWERS"] = (root_ / "answers.txt").string();
+    ProgramResult r = Run(Install("korva", "GAME"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_THAT(r.output, HasSubstr("[box] caption: KORVA | text: INIT.SO4 が open できません "
+                                    "(INIT.SO4) | buttons: Retry/Cancel\n"));
+    EXPECT_THAT(r.output, HasSubstr("[box] caption: KORVA | text: 初期化に失敗しました(InitNext) | "
+                                    "buttons: OK\n"));
+}
+
+TEST_F(HeadlessProgramTest, RemovalProgramRunsItsOwnStartScript) {
+    WriteScript("PELTAN.SO4", ".op 0x026\n_end");
+    ProgramResult r = Run(Install("peltan", "PELTAN"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_THAT(r.output, HasSubstr("text: 未定義命令です(38) (PELTAN.SO4) | buttons: OK"));
+}
+
+TEST_F(HeadlessProgramTest, AWaitingScriptEndsAtTheTimeBound) {
+    // Without answers a Retry/Cancel box takes Cancel; a waiting script is
+    // closed from outside once the virtual time is used up.
+    WriteScript("INIT.SO4", "_wait_click 0\n_end");
+    ProgramResult r = Run(Install("korva", "GAME"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, "");
+}
+
+} // namespace
+} // namespace korva::test
