@@ -77,7 +77,8 @@ std::optional<HostSettings> Settings(const char* argv0) {
     if (std::string cd = Env("KORVA_CDROM"); !cd.empty())
         s.drives['Q'] = fs::absolute(cd);
     s.registryFile = root / "registry.txt";
-    s.lockFolder = Env("KORVA_LOCK_DIR").empty() ? DefaultLockFolder() : fs::path(Env("KORVA_LOCK_DIR"));
+    s.lockFolder =
+        Env("KORVA_LOCK_DIR").empty() ? DefaultLockFolder() : fs::path(Env("KORVA_LOCK_DIR"));
 
     FileNamespace names;
     for (const auto& [letter, folder] : s.drives)

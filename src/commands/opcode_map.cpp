@@ -19,14 +19,22 @@ void FillBaseCommands(Engine& e) {
 
 } // namespace
 
-void FillKorvaOpcodeTable(Engine& e) { FillBaseCommands(e); }
+void FillKorvaOpcodeTable(Engine& e) {
+    FillBaseCommands(e);
+}
 
-void FillPeltanOpcodeTable(Engine& e) { FillBaseCommands(e); }
+void FillPeltanOpcodeTable(Engine& e) {
+    FillBaseCommands(e);
+}
 
-void InstallKorvaSubsystems(Engine& e) { e.hooks.FillOpcodeTable = &FillKorvaOpcodeTable; }
+void InstallKorvaSubsystems(Engine& e) {
+    e.hooks.FillOpcodeTable = &FillKorvaOpcodeTable;
+}
 
 // The removal program has no volume fades, gauge or animation tick: those
 // hooks stay empty.
-void InstallPeltanSubsystems(Engine& e) { e.hooks.FillOpcodeTable = &FillPeltanOpcodeTable; }
+void InstallPeltanSubsystems(Engine& e) {
+    e.hooks.FillOpcodeTable = &FillPeltanOpcodeTable;
+}
 
 } // namespace korva

@@ -72,7 +72,7 @@ struct AppState {
     std::uint32_t wheelMessageId = 0;
     int imeGuard = 0;
     std::string mainClassName;
-    int teardownDone = 0; // AppTerm ran
+    int teardownDone = 0;   // AppTerm ran
     int destroyPending = 0; // the main window was destroyed; its destroy handling runs next
 };
 
@@ -171,7 +171,7 @@ struct Engine {
     std::uint32_t scriptIP = 0;   // offset into the current level's text
     std::uint32_t instrStart = 0; // where the current instruction began
     int operandFault = 0;         // an operand read ran past the text
-    int textLevel = 0;          // current text level
+    int textLevel = 0;            // current text level
     std::array<TextLevel, kTextLevels> levels;
     std::array<TextBuffer, kLibSlots> libTable;
     std::array<std::int32_t, kSocStackSize> socStack{};

@@ -33,7 +33,9 @@ int GetTopNonClientHeight(const Engine& e, std::uint32_t style, std::uint32_t ex
     return h;
 }
 
-int FullScreenWidth(const Engine& e) { return e.host.ScreenWidth(); }
+int FullScreenWidth(const Engine& e) {
+    return e.host.ScreenWidth();
+}
 
 int FullScreenHeight(const Engine& e) {
     return e.host.ScreenHeight() - ClassicMetrics::CyCaption - ClassicMetrics::CyTaskbar;

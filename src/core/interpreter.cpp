@@ -285,7 +285,9 @@ int UndefinedCommand(Engine& e) {
     return 0;
 }
 
-void ResetOpcodeTable(Engine& e) { e.opcodeTable.fill(&UndefinedCommand); }
+void ResetOpcodeTable(Engine& e) {
+    e.opcodeTable.fill(&UndefinedCommand);
+}
 
 void BeginReleaseWait(Engine& e, int mode) {
     e.releaseHistory = 0;

@@ -41,7 +41,9 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
 
 // Signed 32-bit arithmetic that wraps instead of overflowing, and gives 0 for
 // a division by zero and INT_MIN for INT_MIN / -1.
-std::int32_t Wrap(std::uint32_t v) { return static_cast<std::int32_t>(v); }
+std::int32_t Wrap(std::uint32_t v) {
+    return static_cast<std::int32_t>(v);
+}
 std::int32_t Divide(std::int32_t a, std::int32_t b) {
     if (b == 0)
         return 0;
@@ -129,24 +131,60 @@ void Evaluate(Engine& e, Evaluation& ev) {
                 auto ub = static_cast<std::uint32_t>(b);
                 std::int32_t r = 0;
                 switch (item) {
-                case 0x88: r = Wrap(ua * ub); break;
-                case 0x89: r = Divide(a, b); break;
-                case 0x8A: r = Remainder(a, b); break;
-                case 0x8B: r = Wrap(ua + ub); break;
-                case 0x8C: r = Wrap(ua - ub); break;
-                case 0x8D: r = Wrap(ua << (ub & 31)); break;
-                case 0x8E: r = a >> (b & 31); break;
-                case 0x8F: r = a >= b; break;
-                case 0x90: r = a > b; break;
-                case 0x91: r = a <= b; break;
-                case 0x92: r = a < b; break;
-                case 0x93: r = a == b; break;
-                case 0x94: r = a != b; break;
-                case 0x95: r = a & b; break;
-                case 0x96: r = a ^ b; break;
-                case 0x97: r = a | b; break;
-                case 0x98: r = (a != 0 && b != 0); break;
-                case 0x99: r = (a != 0 || b != 0); break;
+                case 0x88:
+                    r = Wrap(ua * ub);
+                    break;
+                case 0x89:
+                    r = Divide(a, b);
+                    break;
+                case 0x8A:
+                    r = Remainder(a, b);
+                    break;
+                case 0x8B:
+                    r = Wrap(ua + ub);
+                    break;
+                case 0x8C:
+                    r = Wrap(ua - ub);
+                    break;
+                case 0x8D:
+                    r = Wrap(ua << (ub & 31));
+                    break;
+                case 0x8E:
+                    r = a >> (b & 31);
+                    break;
+                case 0x8F:
+                    r = a >= b;
+                    break;
+                case 0x90:
+                    r = a > b;
+                    break;
+                case 0x91:
+                    r = a <= b;
+                    break;
+                case 0x92:
+                    r = a < b;
+                    break;
+                case 0x93:
+                    r = a == b;
+                    break;
+                case 0x94:
+                    r = a != b;
+                    break;
+                case 0x95:
+                    r = a & b;
+                    break;
+                case 0x96:
+                    r = a ^ b;
+                    break;
+                case 0x97:
+                    r = a | b;
+                    break;
+                case 0x98:
+                    r = (a != 0 && b != 0);
+                    break;
+                case 0x99:
+                    r = (a != 0 || b != 0);
+                    break;
                 case 0x9B:
                     SetVar(e, ev.var[below], b);
                     r = b;
@@ -228,8 +266,12 @@ void PutByteOperand(Engine& e, std::uint8_t value) {
     (*MutableText(e))[e.scriptIP++] = value;
 }
 
-std::uint32_t InstrEnd(const Engine& e) { return e.instrStart + e.curInstr.length; }
+std::uint32_t InstrEnd(const Engine& e) {
+    return e.instrStart + e.curInstr.length;
+}
 
-bool MoreOperands(const Engine& e) { return e.scriptIP != InstrEnd(e); }
+bool MoreOperands(const Engine& e) {
+    return e.scriptIP != InstrEnd(e);
+}
 
 } // namespace korva

@@ -29,8 +29,8 @@ void SetVar(Engine& e, std::int64_t index, std::int32_t value) {
 void PresetSystemVars(Engine& e) {
     // Palette fade, choice text states (normal, hover, pressed), message text.
     static constexpr std::array<std::int32_t, 24> kPresets = {
-        256, 0,   0xFFFFFF, 256, 8,   255, 0, 0, 3, 252, 253, 251,
-        7,   252, 253,      255, 7,   255, 0, 0, 3, 0,   0,   0};
+        256, 0,   0xFFFFFF, 256, 8, 255, 0, 0, 3, 252, 253, 251,
+        7,   252, 253,      255, 7, 255, 0, 0, 3, 0,   0,   0};
     for (std::size_t i = 0; i < kPresets.size(); ++i)
         SetVar(e, 1000 + static_cast<std::int64_t>(i), kPresets[i]);
 }

@@ -21,15 +21,17 @@ namespace korva {
 
 namespace {
 
-constexpr std::size_t kEntryLimit = 259;  // bytes of an entry without its NUL
+constexpr std::size_t kEntryLimit = 259;   // bytes of an entry without its NUL
 constexpr std::size_t kCaptionLimit = 255; // entry 1
 constexpr std::size_t kExpandLimit = 255;  // the 256-byte work buffer of "*" expansion
 
 // Configuration-file lines in the order of the entries they fill.
-constexpr int kLineEntries[kConfigEntries] = {1, 2, 3, 4, 5, 6, 7, 8, 18, 9,
+constexpr int kLineEntries[kConfigEntries] = {1,  2,  3,  4,  5,  6,  7,  8,  18, 9,
                                               10, 11, 12, 13, 14, 15, 16, 17, 19};
 
-std::size_t EntryLimit(int entry) { return entry == 1 ? kCaptionLimit : kEntryLimit; }
+std::size_t EntryLimit(int entry) {
+    return entry == 1 ? kCaptionLimit : kEntryLimit;
+}
 
 // Reads the configuration file as a C runtime text stream with fgets would:
 // each line up to its line feed or the entry's limit; a longer line goes on
@@ -181,7 +183,8 @@ void RunAtExitCommand(Engine& e) {
         MessageBoxRequest r;
         r.owner = 0;
         r.caption = e.config[1];
-        r.text = e.runAtExit.commandLine + Sjis(" の起動に失敗しました dir:") + e.runAtExit.directory;
+        r.text =
+            e.runAtExit.commandLine + Sjis(" の起動に失敗しました dir:") + e.runAtExit.directory;
         r.buttons = BoxButtons::RetryCancel;
         r.icon = BoxIcon::Warning;
         if (e.host.MessageBox(r) != IdRetry)
@@ -323,8 +326,8 @@ int InitNext(Engine& e) {
     e.menuTable[0] = 104; // the window menu resource
 
     // ScriptVars: 2000 + N saved + M working variables.
-    std::int64_t count = 2000 + static_cast<std::int64_t>(DecimalValue(e.config[4])) +
-                         DecimalValue(e.config[5]);
+    std::int64_t count =
+        2000 + static_cast<std::int64_t>(DecimalValue(e.config[4])) + DecimalValue(e.config[5]);
     while (true) {
         try {
             if (count < 0 || count > (std::int64_t{1} << 28))
@@ -351,10 +354,11 @@ int InitNext(Engine& e) {
     if (!OpenArchiveAtStartup(e))
         return 0;
 
-    e.app.osFlag = (e.host.IsWin9x() && e.host.OsVersionMajor() == 4 && e.host.OsVersionMinor() < 10) ||
-                           (!e.host.IsWin9x() && e.host.OsVersionMajor() < 5)
-                       ? 0
-                       : 1;
+    e.app.osFlag =
+        (e.host.IsWin9x() && e.host.OsVersionMajor() == 4 && e.host.OsVersionMinor() < 10) ||
+                (!e.host.IsWin9x() && e.host.OsVersionMajor() < 5)
+            ? 0
+            : 1;
 
     e.textLevel = 0;
     if (!LoadFile(e, e.textSlots[0], e.levels[0].text, 0))
@@ -366,7 +370,8 @@ int InitNext(Engine& e) {
     if (e.hooks.InitPalette)
         e.hooks.InitPalette(e);
     if (e.hooks.CreateKanjiWindow) {
-        while (!e.hooks.CreateKanjiWindow(e, DecimalValue(e.config[10]), DecimalValue(e.config[11]))) {
+        while (
+            !e.hooks.CreateKanjiWindow(e, DecimalValue(e.config[10]), DecimalValue(e.config[11]))) {
             if (!AskRetry(e, Sjis("CreateKanjiWindowに失敗しました")))
                 return 0;
         }
@@ -376,10 +381,9 @@ int InitNext(Engine& e) {
     if (e.hooks.UpdateMenuHeight)
         e.hooks.UpdateMenuHeight(e);
 
-    bool wheelVersion = (e.host.IsWin9x() && e.host.OsVersionMajor() == 4 &&
-                         e.host.OsVersionMinor() == 0) ||
-                        (!e.host.IsWin9x() && e.host.OsVersionMajor() == 3 &&
-                         e.host.OsVersionMinor() == 0);
+    bool wheelVersion =
+        (e.host.IsWin9x() && e.host.OsVersionMajor() == 4 && e.host.OsVersionMinor() == 0) ||
+        (!e.host.IsWin9x() && e.host.OsVersionMajor() == 3 && e.host.OsVersionMinor() == 0);
     e.app.wheelMessageId = wheelVersion ? 0xC000 : 0;
 
     ResetOpcodeTable(e);
@@ -441,7 +445,9 @@ void StopEngineTimer(Engine& e) {
     e.app.engineTimerRunning = 0;
 }
 
-void ClearMenuTable(Engine& e) { e.menuTable.fill(0); }
+void ClearMenuTable(Engine& e) {
+    e.menuTable.fill(0);
+}
 
 void DestroyMenus(Engine& e) {
     // Script menus live in the command subsystem; here only the slots go.

@@ -55,7 +55,8 @@ struct SubsystemHooks {
     void (*RestoreDisplayModeAtExit)(Engine&) = nullptr;
     void (*StopWaveSound)(Engine&) = nullptr;
     void (*CloseArchive)(Engine&) = nullptr;
-    void (*FreeSubsystems)(Engine&) = nullptr; // plug-ins, icons, chips, sprites, CD, MIDI, video, glyphs
+    void (*FreeSubsystems)(Engine&) =
+        nullptr; // plug-ins, icons, chips, sprites, CD, MIDI, video, glyphs
 };
 
 } // namespace korva

@@ -38,7 +38,9 @@ void PopVmStates(Engine& e, int n) {
     e.vm.mode = e.vm.stack[static_cast<std::size_t>(e.vm.depth)];
 }
 
-void PopVmState(Engine& e) { PopVmStates(e, 1); }
+void PopVmState(Engine& e) {
+    PopVmStates(e, 1);
+}
 
 void ResetVmState(Engine& e) {
     e.vm.mode = 0;

@@ -61,8 +61,8 @@ struct WindowDesc {
     std::string caption;   // Shift-JIS
     std::uint32_t style = 0;
     std::uint32_t exStyle = 0;
-    int x = 0, y = 0;                   // outer position
-    int width = 0, height = 0;          // outer size
+    int x = 0, y = 0;          // outer position
+    int width = 0, height = 0; // outer size
     int clientWidth = 0, clientHeight = 0;
     WindowId owner = 0;
     bool hasMenu = false;
@@ -78,7 +78,15 @@ struct Framebuffer {
 enum class BoxButtons { Ok, RetryCancel, OkCancel, YesNo, YesNoCancel };
 enum class BoxIcon { None, Warning, Information, Error, Question };
 // Answers use the system's button ids.
-enum BoxAnswer : int { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
+enum BoxAnswer : int {
+    IdOk = 1,
+    IdCancel = 2,
+    IdAbort = 3,
+    IdRetry = 4,
+    IdIgnore = 5,
+    IdYes = 6,
+    IdNo = 7
+};
 
 struct MessageBoxRequest {
     WindowId owner = 0;                 // 0 = no owner

@@ -21,7 +21,9 @@ void MessageQueue::Invalidate(WindowId w) {
         paint_.push_back(w);
 }
 
-void MessageQueue::Validate(WindowId w) { std::erase(paint_, w); }
+void MessageQueue::Validate(WindowId w) {
+    std::erase(paint_, w);
+}
 
 void MessageQueue::SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs,
                             std::uint32_t now) {

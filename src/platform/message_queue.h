@@ -33,7 +33,9 @@ class MessageQueue {
     // When the next timer falls due (nothing else pending), or none.
     std::optional<std::uint32_t> NextTimerDue() const;
     bool HasTimers() const { return !timers_.empty(); }
-    bool HasPending() const { return !posted_.empty() || quit_ || !input_.empty() || !paint_.empty(); }
+    bool HasPending() const {
+        return !posted_.empty() || quit_ || !input_.empty() || !paint_.empty();
+    }
 
   private:
     struct Timer {

@@ -30,7 +30,7 @@ std::vector<pid_t>& SpawnedChildren() {
 
 // Whether a name names a folder or a drive, scanning Shift-JIS aware so that
 // a trail byte 0x5C is never taken for a backslash.
-bool HasFolderPart(const std::string& name) {
+bool NamesFolderOrDrive(const std::string& name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
         auto c = static_cast<std::uint8_t>(name[i]);
         if (IsSjisLead(c) && i + 1 < name.size()) {
@@ -102,7 +102,7 @@ std::optional<fs::path> FindProgram(const FileNamespace& files, const std::strin
     if (!HasExtension(name))
         names.push_back(name + ".EXE");
     for (const std::string& n : names) {
-        if (HasFolderPart(n)) {
+        if (NamesFolderOrDrive(n)) {
             if (auto found = FindInNamespace(files, n))
                 return found;
             continue;

@@ -15,8 +15,8 @@ class FileNamespace;
 
 // What a command line resolves to on the host.
 struct SpawnPlan {
-    std::filesystem::path program;  // host path of the program file
-    std::vector<std::string> argv;  // UTF-8; argv[0] is the program's host path
+    std::filesystem::path program;   // host path of the program file
+    std::vector<std::string> argv;   // UTF-8; argv[0] is the program's host path
     std::filesystem::path directory; // host working directory
 };
 

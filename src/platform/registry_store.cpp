@@ -47,7 +47,7 @@ class UniqueFd {
     int fd_;
 };
 
-// Holds a flock on an open file for the scope; no-op without a file.
+// Holds a flock on an open file for the scope; nothing without a lock file.
 class ScopedFlock {
   public:
     ScopedFlock(int fd, int operation) : fd_(fd) {
@@ -451,11 +451,8 @@ void RegistryStore::Parse(const std::string& text) {
             line.remove_suffix(1);
         if (line.empty() || line[0] == '#')
             continue;
-        if (lineNo == 1) {
-            if (line != kHeader)
-                skip(lineNo, "unknown header");
+        if (line == kHeader)
             continue;
-        }
         std::vector<std::string_view> fields = SplitFields(line);
         bool isKey = fields[0] == "key" && fields.size() == 3;
         bool isValue = fields[0] == "value" && fields.size() == 6;

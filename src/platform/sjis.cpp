@@ -15,9 +15,13 @@ std::size_t FindLastBackslash(std::string_view s) {
     return last;
 }
 
-bool HasFolderPart(std::string_view s) { return FindLastBackslash(s) != std::string_view::npos; }
+bool HasFolderPart(std::string_view s) {
+    return FindLastBackslash(s) != std::string_view::npos;
+}
 
-static std::uint8_t FoldAscii(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+static std::uint8_t FoldAscii(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
 
 bool SjisEqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())

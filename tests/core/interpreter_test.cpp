@@ -101,8 +101,8 @@ TEST_F(InterpreterTest, PauseEndsAtItsDeadline) {
 }
 
 TEST_F(InterpreterTest, ClickWaitEndsOnPrimaryReleaseOrEnter) {
-    Options().input = {Button(1000, 1, true), Button(1100, 1, false), Key(3000, 0x41, true),
-                       Key(3100, 0x41, false), Key(4000, 0x0D, true), Key(4050, 0x0D, false)};
+    Options().input = {Button(1000, 1, true),  Button(1100, 1, false), Key(3000, 0x41, true),
+                       Key(3100, 0x41, false), Key(4000, 0x0D, true),  Key(4050, 0x0D, false)};
     std::vector<int> results;
     std::vector<std::uint32_t> times;
     WriteScript("INIT.SO4", "_wait_click 0\n.op 0x3F0\n_wait_click 0\n.op 0x3F0\n_end");
@@ -189,7 +189,9 @@ TEST_F(InterpreterTest, EngineTickStandsStillWhileABoxOrItsReleaseWaitHolds) {
     struct Case {
         int mode;
         bool ticks;
-    } cases[] = {{kModeBox, false}, {kModeReleaseAfterDialog, false}, {kModeRelease, true},
+    } cases[] = {{kModeBox, false},
+                 {kModeReleaseAfterDialog, false},
+                 {kModeRelease, true},
                  {kModeClickWait, true}};
     for (const Case& c : cases) {
         Engine& e = NewEngine();

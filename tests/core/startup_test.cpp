@@ -26,10 +26,10 @@ class StartupTest : public EngineFixture {
 
 TEST_F(StartupTest, ConfigFileEntriesInLineOrderWithStarReplaced) {
     auto lines = DefaultConfigLines("*.SO4");
-    lines[0] = "*のゲーム";   // entry 1
-    lines[8] = "*.TAG";       // line 9 is entry 18
-    lines[9] = "";            // entry 9: no install folder
-    lines[18] = "*_MAIN";     // entry 19
+    lines[0] = "*のゲーム"; // entry 1
+    lines[8] = "*.TAG";     // line 9 is entry 18
+    lines[9] = "";          // entry 9: no install folder
+    lines[18] = "*_MAIN";   // entry 19
     WriteConfig(lines);
     WriteScript("KORVA.SO4", "_end");
 
@@ -174,7 +174,8 @@ TEST_F(StartupTest, CorruptStartScriptEndsWithABoxNamingIt) {
 
 TEST_F(StartupTest, InstallFolderIsReadFromAppPaths) {
     Engine& setup = NewEngine();
-    std::string path = Sjis("2:\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\KORVA.EXE\\Path");
+    std::string path =
+        Sjis("2:\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\KORVA.EXE\\Path");
     ASSERT_EQ(RegSetString(setup, path, "C:\\INSTALL"), 1);
     // The start script lies only in the install folder.
     std::filesystem::create_directories(DriveC() / "INSTALL");
@@ -187,7 +188,8 @@ TEST_F(StartupTest, InstallFolderIsReadFromAppPaths) {
 }
 
 TEST_F(StartupTest, RunAtExitStartsAfterTheLoopWithRetryOnFailure) {
-    WriteScript("INIT.SO4", ".op 0x3F2 T:\"\\\"C:\\\\Prog Files\\\\SETUP.EXE\\\" /q\", T:\"C:\\\\\"\n");
+    WriteScript("INIT.SO4",
+                ".op 0x3F2 T:\"\\\"C:\\\\Prog Files\\\\SETUP.EXE\\\" /q\", T:\"C:\\\\\"\n");
     Options().failProcessStarts = 1;
     Reply(IdRetry);
     EXPECT_EQ(RunProgram(KorvaTestProfile()), 0);

@@ -65,9 +65,21 @@ TEST(LzssTest, PrefillPattern) {
         std::size_t pos;
         std::uint8_t value;
     };
-    for (Case c : {Case{0, 0}, {12, 0}, {13, 1}, {13 * 200 + 5, 200}, {3327, 255}, {3328, 0},
-                   {3583, 255}, {3584, 255}, {3839, 0}, {3840, 0}, {3967, 0}, {3968, 0x20},
-                   {4077, 0x20}, {4078, 0}, {4095, 0}}) {
+    for (Case c : {Case{0, 0},
+                   {12, 0},
+                   {13, 1},
+                   {13 * 200 + 5, 200},
+                   {3327, 255},
+                   {3328, 0},
+                   {3583, 255},
+                   {3584, 255},
+                   {3839, 0},
+                   {3840, 0},
+                   {3967, 0},
+                   {3968, 0x20},
+                   {4077, 0x20},
+                   {4078, 0},
+                   {4095, 0}}) {
         SCOPED_TRACE(c.pos);
         EXPECT_EQ(ring[c.pos], c.value);
     }
@@ -82,11 +94,16 @@ TEST(LzssTest, HandMadeStreams) {
     };
     const std::vector<Case> cases = {
         // P = 0, N = 18 into the pre-fill: 13 zeros, then 5 ones.
-        {"prefill reference", Block(18, {0x00, 0x00, 0x0F}), kLzssNoLimit,
+        {"prefill reference",
+         Block(18, {0x00, 0x00, 0x0F}),
+         kLzssNoLimit,
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
         // A literal, then a reference to it one byte back: the copy overlaps
         // the bytes it produces.
-        {"overlap", Block(6, {0x01, 'A', 0xEE, 0xF2}), kLzssNoLimit, {'A', 'A', 'A', 'A', 'A', 'A'}},
+        {"overlap",
+         Block(6, {0x01, 'A', 0xEE, 0xF2}),
+         kLzssNoLimit,
+         {'A', 'A', 'A', 'A', 'A', 'A'}},
         // A reference crossing the end is cut there.
         {"cut at end", Block(4, {0x03, 'x', 'y', 0xEE, 0xFF}), kLzssNoLimit, {'x', 'y', 'x', 'y'}},
         // A limit below U writes exactly the limit's bytes.
@@ -144,7 +161,8 @@ TEST(LzssTest, AgreesWithTheRingDecoderOnRandomStreams) {
                 }
             }
         }
-        std::uint32_t unpacked = produced - rng() % 10; // often ends inside a reference
+        std::uint32_t cut = rng() % 10; // often ends inside a reference
+        std::uint32_t unpacked = produced > cut ? produced - cut : produced;
         Bytes block = Block(unpacked, stream);
         Bytes dest(unpacked);
         SCOPED_TRACE(round);
@@ -164,7 +182,7 @@ TEST(LzssTest, HeaderChecks) {
     // 2 stream bytes can never give more than 18 bytes.
     EXPECT_TRUE(UnpackedSizePlausible(Block(18, {0x00, 0x00})));
     EXPECT_FALSE(UnpackedSizePlausible(Block(19, {0x00, 0x00})));
-    EXPECT_FALSE(UnpackedSizePlausible(Block(kMaxUnpackedSize + 1, Bytes(40000000, 0))));
+    EXPECT_FALSE(UnpackedSizePlausible(Block(kMaxUnpackedSize + 1, Bytes(30000000, 0))));
 }
 
 } // namespace

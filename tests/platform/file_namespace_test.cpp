@@ -19,7 +19,8 @@ class FileNamespaceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::random_device rd;
-        root_ = fs::temp_directory_path() / ("korva-ns-" + std::to_string(rd()) + std::to_string(rd()));
+        root_ =
+            fs::temp_directory_path() / ("korva-ns-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(root_ / "c" / "Game" / "Save");
         fs::create_directories(root_ / "d");
         Touch("c/Game/Script.so4", "script");
@@ -121,16 +122,27 @@ TEST(WildcardMatchTest, FollowsTheSystemsRules) {
         bool match;
     };
     const std::vector<Case> cases = {
-        {"*.*", "README", true},       {"*.*", "a.b.c", true},     {"*.*", ".", true},
-        {"*", "..", true},             {"*.txt", "A.TXT", true},   {"*.txt", "a.txt.bak", false},
-        {"*.txt", "a.b.txt", true},    {"SAVE?.DAT", "save1.dat", true},
+        {"*.*", "README", true},
+        {"*.*", "a.b.c", true},
+        {"*.*", ".", true},
+        {"*", "..", true},
+        {"*.txt", "A.TXT", true},
+        {"*.txt", "a.txt.bak", false},
+        {"*.txt", "a.b.txt", true},
+        {"SAVE?.DAT", "save1.dat", true},
         {"SAVE?.DAT", "SAVE.DAT", true}, // "?" also matches nothing before a dot
-        {"SAVE?.DAT", "SAVE12.DAT", false}, {"*.", "README", true}, {"*.", "a.txt", false},
-        {"DATA.*", "DATA", true},      {"DATA.*", "DATA.BIN", true}, {"DATA.*", "DATAX", false},
-        {"a*c", "abbbc", true},        {"a*c", "abcd", false},
+        {"SAVE?.DAT", "SAVE12.DAT", false},
+        {"*.", "README", true},
+        {"*.", "a.txt", false},
+        {"DATA.*", "DATA", true},
+        {"DATA.*", "DATA.BIN", true},
+        {"DATA.*", "DATAX", false},
+        {"a*c", "abbbc", true},
+        {"a*c", "abcd", false},
         // Double-byte characters are units, their trail bytes never fold:
         // "ａ" is 0x82 0x81, "Ａ" 0x82 0x60; "ソ" 0x83 0x5C.
-        {"\x82\x81", "\x82\x60", false}, {"?.DAT", "\x83\x5C.dat", true},
+        {"\x82\x81", "\x82\x60", false},
+        {"?.DAT", "\x83\x5C.dat", true},
         {"\x83\x5C*", "\x83\x5C\x83\x74\x83\x67", true},
     };
     for (const Case& c : cases) {
@@ -147,7 +159,8 @@ TEST_F(FileNamespaceTest, ListGivesFindDataWithDotEntriesBelowTheRoot) {
     std::vector<std::string> names;
     for (const FindData& d : all)
         names.push_back(d.fileName);
-    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "b.DAT", "ro.dat", "Save", "Script.so4"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{".", "..", "b.DAT", "ro.dat", "Save", "Script.so4"}));
     EXPECT_EQ(all[0].attributes, kAttrDirectory);
     EXPECT_EQ(all[2].attributes, kAttrArchive);
     EXPECT_EQ(all[2].sizeLow, 5u);

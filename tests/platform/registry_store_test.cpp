@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace korva {
@@ -184,6 +186,35 @@ TEST_F(RegistryStoreTest, TwoStoresOnOneFileSeeEachOthersWrites) {
     RegistryStore fresh(file_);
     for (const char* name : {"A", "B", "C"})
         EXPECT_TRUE(fresh.QueryValue(kHkeyCurrentUser, "X", name)) << name;
+}
+
+// Two processes writing at once lose nothing: each write reloads under the
+// lock, so neither replaces the file from a stale copy.
+TEST_F(RegistryStoreTest, ConcurrentWritersLoseNoValue) {
+    constexpr int kEach = 30;
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    const char* who = child == 0 ? "child" : "parent";
+    {
+        RegistryStore store(file_);
+        bool ok = true;
+        for (int i = 0; i < kEach; ++i)
+            ok = store.SetValue(kHkeyCurrentUser, "Race", who + std::to_string(i), kRegDword,
+                                {1, 0, 0, 0}) &&
+                 ok;
+        if (child == 0)
+            ::_exit(ok ? 0 : 1);
+        EXPECT_TRUE(ok);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    RegistryStore fresh(file_);
+    for (const char* name : {"child", "parent"})
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_TRUE(fresh.QueryValue(kHkeyCurrentUser, "Race", name + std::to_string(i)))
+                << name << i;
 }
 
 TEST_F(RegistryStoreTest, DamagedFileLoadsItsGoodLines) {

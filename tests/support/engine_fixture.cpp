@@ -58,7 +58,8 @@ void EngineFixture::WriteGameFile(const std::string& name, std::string_view byte
 }
 
 void EngineFixture::WriteGameFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    WriteGameFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    WriteGameFile(name,
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::vector<std::uint8_t> EngineFixture::ReadHostFile(const fs::path& path) const {
@@ -107,9 +108,25 @@ std::vector<std::string> EngineFixture::BoxTexts() const {
 
 std::vector<std::string> DefaultConfigLines(const std::string& startScript) {
     // Lines 1-8, then the TAG file, then entries 9-17 and 19.
-    return {"KORVA",     "640",  "480",  "1000", "1000", startScript, "", "", "",
-            "",          "1600", "1200", "",     "1600", "1200",      "", "KORVA",
-            "CD prompt", "VORDA_KORVA_MAIN"};
+    return {"KORVA",
+            "640",
+            "480",
+            "1000",
+            "1000",
+            startScript,
+            "",
+            "",
+            "",
+            "",
+            "1600",
+            "1200",
+            "",
+            "1600",
+            "1200",
+            "",
+            "KORVA",
+            "CD prompt",
+            "VORDA_KORVA_MAIN"};
 }
 
 } // namespace korva::test

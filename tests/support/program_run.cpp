@@ -49,6 +49,8 @@ ProgramResult RunProcess(const std::filesystem::path& program,
     return result;
 }
 
-std::filesystem::path BuildDir() { return KORVA_BUILD_DIR; }
+std::filesystem::path BuildDir() {
+    return KORVA_BUILD_DIR;
+}
 
 } // namespace korva::test

@@ -101,8 +101,9 @@ WindowId HeadlessHost::CreateWindow(const WindowDesc& desc) {
     win.desc = desc;
     win.pixels.width = std::max(0, desc.clientWidth);
     win.pixels.height = std::max(0, desc.clientHeight);
-    win.pixels.pixels.assign(
-        static_cast<std::size_t>(win.pixels.width) * static_cast<std::size_t>(win.pixels.height), 0);
+    win.pixels.pixels.assign(static_cast<std::size_t>(win.pixels.width) *
+                                 static_cast<std::size_t>(win.pixels.height),
+                             0);
     windows_.push_back(std::move(win));
     return windows_.back().id;
 }
@@ -149,7 +150,9 @@ void HeadlessHost::SetCaption(WindowId w, const std::string& caption) {
         win->desc.caption = caption;
 }
 
-bool HeadlessHost::WindowExists(WindowId w) const { return Find(w) != nullptr; }
+bool HeadlessHost::WindowExists(WindowId w) const {
+    return Find(w) != nullptr;
+}
 
 Framebuffer* HeadlessHost::WindowPixels(WindowId w) {
     auto* win = Find(w);
@@ -170,11 +173,11 @@ bool HeadlessHost::SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs
 }
 
 void HeadlessHost::ScheduleInput(const InputEvent& e) {
-    auto pos = std::upper_bound(pendingInput_.begin() + static_cast<std::ptrdiff_t>(nextInput_),
-                                pendingInput_.end(), e,
-                                [](const InputEvent& a, const InputEvent& b) {
-                                    return static_cast<std::int32_t>(a.at - b.at) < 0;
-                                });
+    auto pos =
+        std::upper_bound(pendingInput_.begin() + static_cast<std::ptrdiff_t>(nextInput_),
+                         pendingInput_.end(), e, [](const InputEvent& a, const InputEvent& b) {
+                             return static_cast<std::int32_t>(a.at - b.at) < 0;
+                         });
     pendingInput_.insert(pos, e);
 }
 
@@ -186,8 +189,8 @@ void HeadlessHost::ApplyInput(const InputEvent& e) {
         bool repeat = keyDown_[key];
         keyDown_[key] = true;
         pressedSinceQuery_[key] = true;
-        queue_.PushInput(Message{main, Msg::KeyDown, static_cast<std::uint32_t>(e.key),
-                                 repeat ? (1 << 30) : 0});
+        queue_.PushInput(
+            Message{main, Msg::KeyDown, static_cast<std::uint32_t>(e.key), repeat ? (1 << 30) : 0});
         break;
     }
     case InputEvent::Kind::KeyUp:
@@ -323,6 +326,8 @@ int HeadlessHost::MessageBox(const MessageBoxRequest& request) {
     RecordedBox box;
     box.request = request;
     box.at = now_;
+    if (options_.onBox)
+        options_.onBox(box);
     if (!options_.replies.empty()) {
         box.answer = options_.replies.front().button;
         options_.replies.pop_front();
@@ -356,6 +361,8 @@ int HeadlessHost::RunDialog(const DialogRequest& request, std::string& text) {
     box.request = MessageBoxRequest{request.owner, request.caption, request.prompt,
                                     BoxButtons::OkCancel, BoxIcon::None};
     box.at = now_;
+    if (options_.onBox)
+        options_.onBox(box);
     if (!options_.replies.empty()) {
         const BoxReply& reply = options_.replies.front();
         box.answer = reply.button == IdOk ? IdOk : IdCancel;
@@ -373,8 +380,8 @@ int HeadlessHost::RunDialog(const DialogRequest& request, std::string& text) {
 }
 
 int HeadlessHost::UnansweredBoxes() const {
-    return static_cast<int>(
-        std::count_if(boxes_.begin(), boxes_.end(), [](const RecordedBox& b) { return b.unanswered; }));
+    return static_cast<int>(std::count_if(boxes_.begin(), boxes_.end(),
+                                          [](const RecordedBox& b) { return b.unanswered; }));
 }
 
 LockResult HeadlessHost::AcquireNamedLock(const std::string& name,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ struct BoxReply {
     std::optional<std::string> text; // Shift-JIS; none = leave the edit as it is
 };
 
+struct RecordedBox;
+
 struct HeadlessOptions {
     std::string modulePath; // Windows path of the program file
     std::map<char, std::filesystem::path> drives;
@@ -49,6 +52,9 @@ struct HeadlessOptions {
     bool buttonsSwapped = false;
     int failProcessStarts = 0; // the first n process starts fail
     int failTimerSets = 0;     // the first n timer requests fail
+    // Called while each box or dialog is open, before it is answered: a test
+    // can change the world the way a user would before pressing Retry.
+    std::function<void(const RecordedBox&)> onBox;
 };
 
 struct RecordedBox {

@@ -18,8 +18,8 @@ std::string Lower(std::string s) {
 
 int ButtonByName(const std::string& word) {
     static const std::pair<const char*, int> kNames[] = {
-        {"ok", IdOk},       {"cancel", IdCancel}, {"retry", IdRetry}, {"yes", IdYes},
-        {"no", IdNo},       {"abort", IdAbort},   {"ignore", IdIgnore}};
+        {"ok", IdOk}, {"cancel", IdCancel}, {"retry", IdRetry},  {"yes", IdYes},
+        {"no", IdNo}, {"abort", IdAbort},   {"ignore", IdIgnore}};
     for (auto [name, id] : kNames)
         if (word == name)
             return id;
