@@ -65,7 +65,8 @@ bool IsRunnableFile(const fs::path& p) {
     return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
 }
 
-// A Windows path of a program file, or none when it is not a runnable file.
+// The host path of a program named by a Windows path, or none when that is
+// not a runnable file.
 std::optional<fs::path> FindInNamespace(const FileNamespace& files, const std::string& winPath) {
     if (auto host = files.ToHost(winPath, false); host && IsRunnableFile(*host))
         return host;

@@ -9,6 +9,8 @@
 // never leaves half a registry. Reads reload under a shared lock.
 #pragma once
 
+#include "platform/registry_tree.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -28,12 +30,6 @@ constexpr std::uint32_t kRegDword = 4;
 constexpr std::uint32_t kHkeyClassesRoot = 0x80000000;
 constexpr std::uint32_t kHkeyCurrentUser = 0x80000001;
 constexpr std::uint32_t kHkeyLocalMachine = 0x80000002;
-
-struct RegistryValue {
-    std::string name; // empty = the key's default value
-    std::uint32_t type = 0;
-    std::vector<std::uint8_t> data;
-};
 
 // One successful change, as the headless backend and tests see it.
 struct RegistryWrite {
@@ -85,16 +81,6 @@ class RegistryStore {
     // Test hook: the next `count` calls of `op` fail as an I/O error would.
     void InjectFailure(RegistryOp op, int count = 1);
 
-    struct Key {
-        std::string name; // spelled as first created
-        std::vector<Key> subkeys;
-        std::vector<RegistryValue> values;
-    };
-    struct Root {
-        std::uint32_t handle = 0;
-        Key key;
-    };
-
   private:
     // What identifies the version of the file last loaded.
     struct FileStamp {
@@ -111,9 +97,7 @@ class RegistryStore {
     bool OpenLockFile(bool forWriting);
     bool Refresh(); // reloads when the file changed; false on an I/O error
     std::optional<FileStamp> CurrentStamp();
-    void Parse(const std::string& text);
-    bool Commit(std::vector<Root>& next); // writes `next` and makes it current
-    std::string Serialise(const std::vector<Root>& roots) const;
+    bool Commit(RegistryTree& next); // writes `next` and makes it current
     void Record(RegistryWrite::Kind kind, std::uint32_t root, std::string_view keyPath,
                 std::string_view valueName = {}, std::uint32_t type = 0,
                 const std::vector<std::uint8_t>& data = {});
@@ -122,7 +106,7 @@ class RegistryStore {
     std::filesystem::path lockFile_;
     std::filesystem::path tempFile_;
     int lockFd_ = -1;
-    std::vector<Root> roots_;
+    RegistryTree roots_;
     std::optional<FileStamp> loaded_; // none = nothing loaded yet
     std::vector<RegistryWrite> writes_;
     std::vector<std::string> loadLog_;

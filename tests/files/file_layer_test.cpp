@@ -191,72 +191,11 @@ TEST_F(FileLayerTest, MissingFileAsksRetryAndKeepsTheSlot) {
     EXPECT_EQ(Host().Boxes()[0].request.icon, BoxIcon::Warning);
 }
 
-// Forwards to the headless host and runs a step each time a box is shown, so
-// a test can repair what the box complains about before the answer.
-class BoxHookHost final : public korva::Host {
-  public:
-    BoxHookHost(HeadlessHost& inner, std::function<void()> onBox)
-        : inner_(inner), onBox_(std::move(onBox)) {}
-    std::uint32_t TimeGetTime() override { return inner_.TimeGetTime(); }
-    void BusyWaitUntil(std::uint32_t t) override { inner_.BusyWaitUntil(t); }
-    WindowId CreateWindow(const WindowDesc& d) override { return inner_.CreateWindow(d); }
-    void DestroyWindow(WindowId w) override { inner_.DestroyWindow(w); }
-    void MoveWindow(WindowId w, int x, int y, int cx, int cy, int ccx, int ccy) override {
-        inner_.MoveWindow(w, x, y, cx, cy, ccx, ccy);
-    }
-    void ShowWindow(WindowId w, bool show) override { inner_.ShowWindow(w, show); }
-    void SetCaption(WindowId w, const std::string& c) override { inner_.SetCaption(w, c); }
-    bool WindowExists(WindowId w) const override { return inner_.WindowExists(w); }
-    Framebuffer* WindowPixels(WindowId w) override { return inner_.WindowPixels(w); }
-    void PresentWindow(WindowId w) override { inner_.PresentWindow(w); }
-    void InvalidateWindow(WindowId w) override { inner_.InvalidateWindow(w); }
-    bool GetMessage(Message& m, int& code) override { return inner_.GetMessage(m, code); }
-    void PostMessage(const Message& m) override { inner_.PostMessage(m); }
-    void PostQuitMessage(int code) override { inner_.PostQuitMessage(code); }
-    bool RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) override {
-        return inner_.RemoveInputMessage(w, id, button);
-    }
-    bool SetTimer(WindowId w, std::uint32_t id, std::uint32_t ms) override {
-        return inner_.SetTimer(w, id, ms);
-    }
-    void KillTimer(WindowId w, std::uint32_t id) override { inner_.KillTimer(w, id); }
-    std::uint16_t GetAsyncKeyState(int key) override { return inner_.GetAsyncKeyState(key); }
-    bool MouseButtonsSwapped() const override { return inner_.MouseButtonsSwapped(); }
-    void GetCursorPos(int& x, int& y) override { inner_.GetCursorPos(x, y); }
-    void SetCursorPos(int x, int y) override { inner_.SetCursorPos(x, y); }
-    int MessageBox(const MessageBoxRequest& r) override {
-        onBox_();
-        return inner_.MessageBox(r);
-    }
-    void OpenAboutBox(WindowId o, const std::string& c, const std::string& t) override {
-        inner_.OpenAboutBox(o, c, t);
-    }
-    bool IsAboutBoxOpen() const override { return inner_.IsAboutBoxOpen(); }
-    int RunDialog(const DialogRequest& r, std::string& text) override {
-        return inner_.RunDialog(r, text);
-    }
-    std::string ModulePath() const override { return inner_.ModulePath(); }
-    LockResult AcquireNamedLock(const std::string& n, std::unique_ptr<NamedLock>& l) override {
-        return inner_.AcquireNamedLock(n, l);
-    }
-    bool StartProcess(const std::string& c, const std::string& d) override {
-        return inner_.StartProcess(c, d);
-    }
-    FileNamespace& Files() override { return inner_.Files(); }
-    RegistryStore& Registry() override { return inner_.Registry(); }
-
-  private:
-    HeadlessHost& inner_;
-    std::function<void()> onBox_;
-};
-
 TEST_F(FileLayerTest, RetryFindsTheFileThatAppearedMeanwhile) {
     Options().currentDirectory = "C:\\";
-    BoxHookHost host(Host(), [&] { WriteGameFile("LATE.SO4", PackScript(B("late"))); });
-    Engine e(host, KorvaProfile());
-    e.config[1] = "KORVA";
-    e.textSlots[0] = "TEST.SO4";
-    e.paths.exeDir = "C:\\GAME\\";
+    // The player puts the file in place while the box is open.
+    Options().onBox = [&](const RecordedBox&) { WriteGameFile("LATE.SO4", PackScript(B("late"))); };
+    Engine& e = NewEngine();
     Reply(IdRetry);
     TextBuffer slot;
     EXPECT_EQ(LoadFile(e, "LATE.SO4", slot, 0), 1);
