@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  xvfb xauth x11-utils x11-apps
+  xvfb xauth x11-utils x11-apps procps
 )
 
 missing=()

@@ -1,0 +1,230 @@
+#include "platform/desktop/desktop_host.h"
+
+#include "platform/desktop/box_views.h"
+#include "platform/desktop/game_window.h"
+#include "platform/desktop/imgui_window.h"
+#include "platform/file_namespace.h"
+#include "platform/named_lock.h"
+#include "platform/process.h"
+#include "platform/registry_store.h"
+#include "platform/sjis.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace korva {
+
+// --- SDL session ---------------------------------------------------------------
+
+std::unique_ptr<SdlSession> SdlSession::Start() {
+    // The engine decides when the program ends: closing its last window is a
+    // request to the script, not the end of the program.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A click that activates a window also counts as a click, as on the
+    // system the engine was made for.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "cannot start the desktop: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    SDL_StartTextInput();
+    return std::make_unique<SdlSession>();
+}
+
+SdlSession::~SdlSession() {
+    SDL_Quit();
+}
+
+std::unique_ptr<Host> CreateDesktopHost(DesktopOptions options) {
+    auto sdl = SdlSession::Start();
+    if (!sdl)
+        return nullptr;
+    return std::make_unique<DesktopHost>(std::move(options), std::move(sdl));
+}
+
+// --- Host ------------------------------------------------------------------------
+
+DesktopHost::DesktopHost(DesktopOptions options, std::unique_ptr<SdlSession> sdl)
+    : sdl_(std::move(sdl)), options_(std::move(options)), files_(std::make_unique<FileNamespace>()),
+      registry_(std::make_unique<RegistryStore>(options_.registryFile)) {
+    for (const auto& [letter, folder] : options_.drives)
+        files_->MapDrive(letter, folder);
+    std::string cwd = options_.currentDirectory;
+    if (cwd.empty()) {
+        // The program's folder, as when it is started from its own folder.
+        std::size_t cut = FindLastBackslash(options_.modulePath);
+        if (cut != std::string::npos)
+            cwd = options_.modulePath.substr(0, cut + 1);
+    }
+    files_->SetCurrentDirectory(cwd);
+    if (options_.lockFolder.empty())
+        options_.lockFolder = DefaultLockFolder();
+}
+
+DesktopHost::~DesktopHost() = default;
+
+std::uint32_t DesktopHost::TimeGetTime() {
+    return SDL_GetTicks();
+}
+
+void DesktopHost::BusyWaitUntil(std::uint32_t t) {
+    while (static_cast<std::int32_t>(SDL_GetTicks() - t) < 0)
+        SDL_Delay(1);
+}
+
+// --- Windows ---------------------------------------------------------------------
+
+GameWindow* DesktopHost::Find(WindowId w) const {
+    auto it = windows_.find(w);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+WindowId DesktopHost::FromSdl(Uint32 sdlId) const {
+    for (const auto& [id, win] : windows_)
+        if (win->SdlId() == sdlId)
+            return id;
+    return 0;
+}
+
+WindowId DesktopHost::MainWindow() const {
+    return windows_.empty() ? 0 : windows_.begin()->first;
+}
+
+SDL_Window* DesktopHost::OwnerSdl(WindowId owner) const {
+    GameWindow* w = Find(owner);
+    return w && w->Shown() ? w->Sdl() : nullptr;
+}
+
+WindowId DesktopHost::CreateWindow(const WindowDesc& desc) {
+    auto win = GameWindow::Create(desc);
+    if (!win) {
+        std::fprintf(stderr, "cannot create a window: %s\n", SDL_GetError());
+        return 0;
+    }
+    WindowId id = nextWindow_++;
+    windows_.emplace(id, std::move(win));
+    return id;
+}
+
+void DesktopHost::DestroyWindow(WindowId w) {
+    if (windows_.erase(w))
+        queue_.ForgetWindow(w);
+}
+
+void DesktopHost::MoveWindow(WindowId w, int x, int y, int width, int height, int clientWidth,
+                             int clientHeight) {
+    if (GameWindow* win = Find(w)) {
+        if (win->Move(x, y, width, height, clientWidth, clientHeight))
+            queue_.Invalidate(w);
+    }
+}
+
+void DesktopHost::ShowWindow(WindowId w, bool show) {
+    GameWindow* win = Find(w);
+    if (!win)
+        return;
+    if (show && !win->Shown())
+        queue_.Invalidate(w);
+    win->Show(show);
+}
+
+void DesktopHost::SetCaption(WindowId w, const std::string& caption) {
+    if (GameWindow* win = Find(w))
+        win->SetCaption(caption);
+}
+
+bool DesktopHost::WindowExists(WindowId w) const {
+    return Find(w) != nullptr;
+}
+
+Framebuffer* DesktopHost::WindowPixels(WindowId w) {
+    GameWindow* win = Find(w);
+    return win ? &win->Pixels() : nullptr;
+}
+
+void DesktopHost::PresentWindow(WindowId w) {
+    if (GameWindow* win = Find(w))
+        win->Present();
+}
+
+bool DesktopHost::SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) {
+    queue_.SetTimer(w, id, periodMs, SDL_GetTicks());
+    return true;
+}
+
+bool DesktopHost::RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) {
+    // Input still waiting in SDL counts as queued, as on the system.
+    PumpEvents();
+    return queue_.RemoveInput(w, id, button);
+}
+
+// --- Input ------------------------------------------------------------------------
+
+std::uint16_t DesktopHost::GetAsyncKeyState(int virtualKey) {
+    // The state follows the events, so the events SDL holds are taken first.
+    PumpEvents();
+    return input_.Query(virtualKey);
+}
+
+void DesktopHost::GetCursorPos(int& x, int& y) {
+    // Screen coordinates as the engine sees its windows: a window's client
+    // origin from its own geometry plus the position inside the window.
+    int lx = 0, ly = 0;
+    SDL_PumpEvents();
+    SDL_GetMouseState(&lx, &ly);
+    if (SDL_Window* focus = SDL_GetMouseFocus()) {
+        if (GameWindow* win = Find(FromSdl(SDL_GetWindowID(focus)))) {
+            x = win->ClientX() + lx;
+            y = win->ClientY() + ly;
+            return;
+        }
+    }
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    if (GameWindow* main = Find(MainWindow())) {
+        int rx = 0, ry = 0;
+        SDL_GetWindowPosition(main->Sdl(), &rx, &ry);
+        x = main->ClientX() + gx - rx;
+        y = main->ClientY() + gy - ry;
+        return;
+    }
+    x = gx;
+    y = gy;
+}
+
+void DesktopHost::SetCursorPos(int x, int y) {
+    // Only inside the program's own windows: the pointer elsewhere on the
+    // user's desktop is not the game's to move.
+    for (const auto& [id, win] : windows_) {
+        if (win->Shown() && win->ClientContains(x, y)) {
+            SDL_WarpMouseInWindow(win->Sdl(), x - win->ClientX(), y - win->ClientY());
+            return;
+        }
+    }
+}
+
+// --- Screen ---------------------------------------------------------------------
+
+int DesktopHost::ScreenWidth() const {
+    SDL_DisplayMode mode;
+    return SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.w : Host::ScreenWidth();
+}
+
+int DesktopHost::ScreenHeight() const {
+    SDL_DisplayMode mode;
+    return SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : Host::ScreenHeight();
+}
+
+// --- Host services -------------------------------------------------------------
+
+LockResult DesktopHost::AcquireNamedLock(const std::string& name,
+                                         std::unique_ptr<NamedLock>& lock) {
+    return AcquireLockFile(options_.lockFolder, name, lock);
+}
+
+bool DesktopHost::StartProcess(const std::string& commandLine, const std::string& workDir) {
+    return SpawnWindowsCommandLine(*files_, commandLine, workDir);
+}
+
+} // namespace korva

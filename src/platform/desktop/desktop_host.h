@@ -1,0 +1,151 @@
+// The desktop backend: SDL2 windows showing the engine's framebuffers, the
+// real clock, keyboard and mouse from SDL's events, and the boxes and dialogs
+// drawn with Dear ImGui in windows of their own.
+#pragma once
+
+#include "platform/desktop/input_state.h"
+#include "platform/host.h"
+#include "platform/message_queue.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+// SDL's types, known here by name only: the engine's programs include this
+// header without SDL's.
+struct SDL_Window;
+struct SDL_WindowEvent;
+struct SDL_KeyboardEvent;
+struct SDL_TextInputEvent;
+union SDL_Event;
+
+namespace korva {
+
+struct DesktopOptions {
+    std::string modulePath; // Windows path of the program file
+    std::map<char, std::filesystem::path> drives;
+    std::string currentDirectory; // Windows path; empty = the module's folder
+    std::filesystem::path registryFile;
+    std::filesystem::path lockFolder; // empty = the user's default
+};
+
+// None when SDL's video cannot start (no display); the reason is on stderr.
+std::unique_ptr<Host> CreateDesktopHost(DesktopOptions options);
+
+class ImGuiWindow;
+class AboutBoxView;
+class GameWindow;
+
+// SDL's video and events, started before and stopped after everything else.
+class SdlSession {
+  public:
+    static std::unique_ptr<SdlSession> Start();
+    SdlSession() = default;
+    ~SdlSession();
+    SdlSession(const SdlSession&) = delete;
+    SdlSession& operator=(const SdlSession&) = delete;
+};
+
+class DesktopHost final : public Host {
+  public:
+    DesktopHost(DesktopOptions options, std::unique_ptr<SdlSession> sdl);
+    ~DesktopHost() override;
+
+    // Clock
+    std::uint32_t TimeGetTime() override;
+    void BusyWaitUntil(std::uint32_t t) override;
+
+    // Windows and messages
+    WindowId CreateWindow(const WindowDesc& desc) override;
+    void DestroyWindow(WindowId w) override;
+    void MoveWindow(WindowId w, int x, int y, int width, int height, int clientWidth,
+                    int clientHeight) override;
+    void ShowWindow(WindowId w, bool show) override;
+    void SetCaption(WindowId w, const std::string& caption) override;
+    bool WindowExists(WindowId w) const override;
+    Framebuffer* WindowPixels(WindowId w) override;
+    void PresentWindow(WindowId w) override;
+    void InvalidateWindow(WindowId w) override { queue_.Invalidate(w); }
+    bool GetMessage(Message& out, int& exitCode) override;
+    void PostMessage(const Message& m) override { queue_.Post(m); }
+    void PostQuitMessage(int exitCode) override { queue_.PostQuit(exitCode); }
+    bool RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) override;
+    bool SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) override;
+    void KillTimer(WindowId w, std::uint32_t id) override { queue_.KillTimer(w, id); }
+
+    // Input
+    std::uint16_t GetAsyncKeyState(int virtualKey) override;
+    // SDL does not report the system's button-swap setting; a swap made in
+    // the X server's pointer map already reaches us as swapped buttons.
+    bool MouseButtonsSwapped() const override { return false; }
+    void GetCursorPos(int& x, int& y) override;
+    void SetCursorPos(int x, int y) override;
+
+    // Boxes and dialogs
+    int MessageBox(const MessageBoxRequest& request) override;
+    void OpenAboutBox(WindowId owner, const std::string& caption, const std::string& text) override;
+    bool IsAboutBoxOpen() const override { return aboutWindow_ != nullptr; }
+    int RunDialog(const DialogRequest& request, std::string& text) override;
+
+    // Screen
+    int ScreenWidth() const override;
+    int ScreenHeight() const override;
+
+    // Host services
+    std::string ModulePath() const override { return options_.modulePath; }
+    LockResult AcquireNamedLock(const std::string& name, std::unique_ptr<NamedLock>& lock) override;
+    bool StartProcess(const std::string& commandLine, const std::string& workDir) override;
+    FileNamespace& Files() override { return *files_; }
+    RegistryStore& Registry() override { return *registry_; }
+
+  private:
+    GameWindow* Find(WindowId w) const;
+    // The engine window an SDL window id belongs to (0 = none).
+    WindowId FromSdl(std::uint32_t sdlId) const;
+    // The first window still open: the main window.
+    WindowId MainWindow() const;
+    SDL_Window* OwnerSdl(WindowId owner) const;
+
+    // Takes every pending SDL event.
+    void PumpEvents();
+    void HandleEvent(const SDL_Event& e);
+    void HandleWindowEvent(const SDL_WindowEvent& e);
+    void HandleKey(const SDL_KeyboardEvent& e);
+    void HandleText(const SDL_TextInputEvent& e);
+    void HandleMouse(const SDL_Event& e, std::uint32_t sdlWindow);
+    void PushInput(const Message& m);
+    // Consecutive moves are one message, as the system coalesces them.
+    void FlushMove();
+    void PostActivate(bool active);
+    // An ImGui box the event goes to, or none.
+    ImGuiWindow* BoxFor(std::uint32_t sdlWindow) const;
+    void UpdateActivation();
+    void ServiceAboutBox();
+
+    // Runs a box's own loop until it answers; meanwhile the engine's windows
+    // are only redrawn and their input is dropped. Once the session is
+    // ending, the box answers `quitAnswer` at once.
+    int RunModal(ImGuiWindow& box, const std::function<std::optional<int>()>& draw,
+                 std::optional<int> closeAnswer, int quitAnswer);
+
+    std::unique_ptr<SdlSession> sdl_; // first in, last out
+    DesktopOptions options_;
+    std::unique_ptr<FileNamespace> files_;
+    std::unique_ptr<RegistryStore> registry_;
+    MessageQueue queue_;
+    std::map<WindowId, std::unique_ptr<GameWindow>> windows_;
+    WindowId nextWindow_ = 1;
+    InputState input_;
+    bool active_ = false;
+    std::optional<std::uint32_t> focusLostAt_; // the app seems inactive since then
+    std::unique_ptr<AboutBoxView> aboutView_;
+    std::unique_ptr<ImGuiWindow> aboutWindow_;
+    ImGuiWindow* modal_ = nullptr; // the modal box being run, if any
+    bool sessionEnding_ = false;   // a close request came from outside
+    std::optional<Message> pendingMove_;
+};
+
+} // namespace korva

@@ -1,0 +1,117 @@
+#!/bin/sh
+# Desktop smoke test: runs the demo game on the desktop backend under Xvfb with
+# SDL's X11 driver, checks that its main window appears with the demo's
+# caption, takes a screenshot of the screen, and asks the program to close
+# from outside, as a session ending does.
+#
+# Usage: desktop_smoke.sh [build folder]   (default: ../../build from here)
+# Needs: Xvfb (xvfb), xwininfo (x11-utils), ps (procps), and xwd (x11-apps) or import
+# (imagemagick) for the screenshot. Exits 77 (skipped) when one is missing.
+# The screenshot is left in the build folder as desktop_smoke.png (import) or
+# desktop_smoke.xwd (xwd).
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../../build}
+build=$(cd "$build" && pwd) || exit 1
+demo=$build/demo/DEMO
+cfg=$build/demo/DEMO.cfg
+
+for tool in Xvfb xwininfo iconv; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+if command -v import >/dev/null 2>&1; then
+    shot=$build/desktop_smoke.png
+elif command -v xwd >/dev/null 2>&1; then
+    shot=$build/desktop_smoke.xwd
+else
+    echo "SKIP: neither import (imagemagick) nor xwd (x11-apps) is installed"
+    exit 77
+fi
+[ -x "$demo" ] || { echo "FAIL: $demo is missing"; exit 1; }
+[ -f "$cfg" ] || { echo "FAIL: $cfg is missing"; exit 1; }
+
+# The caption is the first line of the demo's configuration, in Shift-JIS.
+caption=$(head -n 1 "$cfg" | tr -d '\r' | iconv -f CP932 -t UTF-8)
+[ -n "$caption" ] || { echo "FAIL: no caption in $cfg"; exit 1; }
+
+# Whether a process runs (an ended child the shell has not reaped yet is a
+# zombie, which kill -0 would still find).
+alive() {
+    state=$(ps -o stat= -p "$1" 2>/dev/null)
+    [ -n "$state" ] && [ "${state#Z}" = "$state" ]
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/korva-smoke.XXXXXX")
+xvfb_pid=
+demo_pid=
+cleanup() {
+    [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# Xvfb picks a free display itself and writes its number to the file.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+i=0
+while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+
+# The player's files go to a fresh folder, never to the user's own.
+mkdir -p "$work/data" "$work/locks"
+env -u KORVA_PLATFORM SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    KORVA_DATA_DIR="$work/data" KORVA_LOCK_DIR="$work/locks" \
+    "$demo" >"$work/demo.log" 2>&1 &
+demo_pid=$!
+
+found=
+i=0
+while [ $i -lt 100 ]; do
+    if xwininfo -root -tree 2>/dev/null | grep -F "\"$caption\"" >/dev/null; then
+        found=1
+        break
+    fi
+    alive "$demo_pid" || break
+    sleep 0.1
+    i=$((i + 1))
+done
+if [ -z "$found" ]; then
+    echo "FAIL: no window captioned '$caption' appeared"
+    xwininfo -root -tree 2>/dev/null
+    cat "$work/demo.log"
+    exit 1
+fi
+echo "window: $(xwininfo -root -tree | grep -F "\"$caption\"" | head -n 1 | sed 's/^ *//')"
+
+# Let it run a few seconds, then look at the screen.
+sleep 3
+alive "$demo_pid" || { echo "FAIL: the demo ended by itself"; cat "$work/demo.log"; exit 1; }
+case $shot in
+*.png) import -window root "$shot" ;;
+*) xwd -root -silent -out "$shot" ;;
+esac
+[ -s "$shot" ] || { echo "FAIL: no screenshot"; exit 1; }
+echo "screenshot: $shot"
+
+# A close request from outside ends the program without running the script.
+kill -TERM "$demo_pid"
+i=0
+while alive "$demo_pid" && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+if alive "$demo_pid"; then
+    echo "FAIL: the demo did not end within 5 s of the close request"
+    exit 1
+fi
+wait "$demo_pid"
+code=$?
+demo_pid=
+if [ "$code" -ne 0 ]; then
+    echo "FAIL: the demo ended with code $code"
+    cat "$work/demo.log"
+    exit 1
+fi
+echo "PASS"
