@@ -1,11 +1,29 @@
 #include "commands/opcode_map.h"
 
+#include "commands/library_dispatch.h"
 #include "commands/wait_commands.h"
+#include "core/box_commands.h"
+#include "core/data_opcodes.h"
 #include "core/engine.h"
+#include "core/event_entry.h"
+#include "core/flow_opcodes.h"
+#include "core/state_commands.h"
+#include "files/archive.h"
+#include "graphics/copy.h"
+#include "graphics/copy_patterns.h"
+#include "graphics/graphics_hooks.h"
+#include "graphics/timed_rect.h"
 
 namespace korva {
 
 namespace {
+
+// Which handler serves which opcode follows the opcode map
+// (opcode_families.h): the library dispatchers first, since they reset the
+// sub-command tables that library fill functions write; then one fill
+// function per family; then the extension slots 0x300 to 0x31F, which the
+// two programs fill differently. A slot no fill function sets keeps
+// UndefinedCommand, so a family built later only adds its fill call here.
 
 // The base commands both programs share.
 void FillBaseCommands(Engine& e) {
@@ -15,26 +33,71 @@ void FillBaseCommands(Engine& e) {
     t[0x008] = &CmdWait;
     t[0x011] = &CmdWaitClick;
     t[0x0D6] = &CmdWaitRelease;
+    FillDataOpcodes(e);
+    FillBoxOpcodes(e);
+    FillFlowOpcodes(e);
+    t[0x256] = &CmdSnapshotToVars;
+    t[0x257] = &CmdSnapshotToVarsByValue;
+    t[0x258] = &CmdVarsToSnapshot;
+    t[0x259] = &CmdVarsToSnapshotByValue;
+    t[0x25A] = &CmdSnapshotCopy;
+    t[0x25B] = &CmdSnapshotCopyByValue;
 }
+
+// The subsystem resets of ResetEngine, in its order: blend tables, text
+// state, copy patterns and the timed fill, key bindings, buttons, wheel map.
+void ResetEngineParts(Engine& e) {
+    InitCopyPat(e);
+    ClsRectTickReset(e);
+}
+
+// The timed fills and copies of wait modes 2 and 3, the same in both programs.
+void InstallFillCopyHooks(Engine& e) {
+    e.hooks.ResetEngineParts = &ResetEngineParts;
+    e.hooks.ClsRectTick = &ClsRectTick;
+    e.hooks.CopyRectTick = &CopyRectTick;
+}
+
+// KORVA's extension opcodes (transitions and the other extend commands) go
+// into 0x300 to 0x31F here.
+void FillKorvaExtensionSlots(Engine&) {}
+
+// The removal program's pair-table opcodes (ExtendPairLib in all 32 slots
+// 0x300 to 0x31F) go here; its stub variants of KORVA commands (the mixer
+// lib's sub-commands among them) are set after the base commands.
+void FillPeltanPairTableSlots(Engine&) {}
 
 } // namespace
 
 void FillKorvaOpcodeTable(Engine& e) {
+    FillLibraryDispatchers(e);
     FillBaseCommands(e);
+    FillKorvaExtensionSlots(e);
 }
 
 void FillPeltanOpcodeTable(Engine& e) {
+    FillLibraryDispatchers(e);
     FillBaseCommands(e);
+    FillPeltanPairTableSlots(e);
 }
 
 void InstallKorvaSubsystems(Engine& e) {
     e.hooks.FillOpcodeTable = &FillKorvaOpcodeTable;
+    e.hooks.EnterScriptEvent = &EnterScriptEvent;
+    InstallGraphicsHooks(e);
+    InstallArchiveHooks(e);
+    InstallFillCopyHooks(e);
+    e.hooks.DetectMmx = &DetectMmx;
 }
 
 // The removal program has no volume fades, gauge or animation tick: those
-// hooks stay empty.
+// hooks stay empty. Nor does it test the processor: MmxAvailable stays 0.
 void InstallPeltanSubsystems(Engine& e) {
     e.hooks.FillOpcodeTable = &FillPeltanOpcodeTable;
+    e.hooks.EnterScriptEvent = &EnterScriptEvent;
+    InstallGraphicsHooks(e);
+    InstallArchiveHooks(e);
+    InstallFillCopyHooks(e);
 }
 
 } // namespace korva

@@ -2,8 +2,31 @@
 
 #include "core/engine.h"
 #include "core/vm_state.h"
+#include "platform/sjis.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace korva {
+
+namespace {
+
+// The longest prefix of at most `limit` bytes made of whole characters: a
+// lead byte without its trail byte (cut off, or the text's last byte) is
+// left out.
+std::string WholeChars(const std::string& text, std::size_t limit) {
+    const std::size_t end = std::min(text.size(), limit);
+    std::size_t i = 0;
+    while (i < end) {
+        std::size_t length = IsSjisLead(static_cast<std::uint8_t>(text[i])) ? 2 : 1;
+        if (i + length > end)
+            break;
+        i += length;
+    }
+    return text.substr(0, i);
+}
+
+} // namespace
 
 void FlushInput(Engine& e) {
     WindowId w = e.app.sliceWindow ? e.app.sliceWindow : e.app.mainWindow;
@@ -20,20 +43,49 @@ void WaitUntilKeyUp(Engine& e, int virtualKey) {
         e.host.BusyWaitUntil(e.host.TimeGetTime() + 1);
 }
 
-int RunDialogBracket(Engine& e, DialogRequest request, std::string& text) {
+bool BeginDialogBracket(Engine& e) {
+    int depth = e.vm.depth;
     PushVmState(e, kModeBox);
+    return e.vm.depth != depth;
+}
+
+void EndDialogBracket(Engine& e) {
+    PopVmState(e);
+    WaitUntilKeyUp(e, e.app.primaryButtonKey);
+    e.releaseHistory = 0;
+    FlushInput(e);
+    PushVmState(e, kModeReleaseAfterDialog);
+}
+
+int RunDialogBracket(Engine& e, DialogRequest request, std::string& text) {
+    if (!BeginDialogBracket(e))
+        return IdCancel;
     request.owner = e.app.sliceWindow ? e.app.sliceWindow : e.app.mainWindow;
     e.app.imeGuard = 1;
     e.host.EnableIme(true);
     e.app.imeGuard = 0;
     int answer = e.host.RunDialog(request, text);
     e.host.EnableIme(false);
-    PopVmState(e);
-    WaitUntilKeyUp(e, e.app.primaryButtonKey);
-    e.releaseHistory = 0;
-    FlushInput(e);
-    PushVmState(e, kModeReleaseAfterDialog);
+    EndDialogBracket(e);
     return answer;
+}
+
+void RunInputDialog(Engine& e) {
+    InputDialogParams& p = e.dialogs.input;
+    p.resultFlag = 0;
+    // The edit takes size - 1 bytes; the buffer's last byte is its NUL.
+    const std::size_t room = p.size > 1 ? static_cast<std::size_t>(p.size) - 1 : 0;
+    DialogRequest request;
+    request.kind = DialogKind::TextInput;
+    request.caption = p.caption;
+    request.prompt = p.prompt;
+    request.okLabel = p.okLabel;
+    request.cancelLabel = p.cancelLabel;
+    request.maxLength = room;
+    std::string text = WholeChars(p.destination, room);
+    int answer = RunDialogBracket(e, request, text);
+    p.destination = WholeChars(text, room);
+    p.resultFlag = answer == IdOk ? 1 : 0;
 }
 
 } // namespace korva

@@ -16,7 +16,10 @@ Engine::Engine(Host& h, const ProgramProfile& p) : host(h), profile(p) {
 Engine::~Engine() = default;
 
 const std::vector<std::uint8_t>& CurrentText(const Engine& e) {
-    const TextLevel& level = e.levels[static_cast<std::size_t>(e.textLevel)];
+    const TextLevel* running = &e.levels[static_cast<std::size_t>(e.textLevel)];
+    if (running->aliasOf >= 0) // an event handler in another level's text
+        running = &e.levels[static_cast<std::size_t>(running->aliasOf)];
+    const TextLevel& level = *running;
     if (level.libIndex >= 0) {
         const TextBuffer& lib = e.libTable[static_cast<std::size_t>(level.libIndex)];
         return lib ? *lib : kNoText;

@@ -2,8 +2,16 @@
 // system, with the system's fixed sizes; handlers are int(Engine&).
 #pragma once
 
+#include "commands/command_records.h"
+#include "core/dialog_params.h"
+#include "core/state_snapshot.h"
 #include "core/subsystem_hooks.h"
 #include "files/file_state.h"
+#include "files/text_line_table.h"
+#include "graphics/fill_copy_state.h"
+#include "graphics/palette.h"
+#include "graphics/surface.h"
+#include "graphics/zoom.h"
 #include "platform/host.h"
 
 #include <array>
@@ -23,7 +31,6 @@ using TextBuffer = std::optional<std::vector<std::uint8_t>>; // a heap buffer sl
 
 constexpr int kConfigEntries = 19;
 constexpr std::size_t kNameBufferSize = 260; // Windows MAX_PATH buffers
-constexpr int kSurfaceCount = 261;
 constexpr int kOpcodeSlots = 4096;
 constexpr int kVmStackSize = 16;
 constexpr int kSocStackSize = 8192;
@@ -106,6 +113,11 @@ struct TextLevel {
     TextBuffer text;
     int keep = 0;
     int libIndex = -1; // >= 0: the level runs LibTable[libIndex]
+    // A label-mode event whose label lies in another text than the one
+    // running gets a level of its own: aliasOf >= 0 runs that level's text;
+    // eventDepth is the SocStack depth just after the event's return offset.
+    int aliasOf = -1;
+    int eventDepth = -1;
 };
 
 // The four script events: menu, exit, timer, key.
@@ -113,24 +125,10 @@ enum EventKind { MenuEvent = 0, ExitEvent = 1, TimerEvent = 2, KeyEvent = 3 };
 struct EventHook {
     int mode = 0;             // 0 off, 1 label, 2 file
     std::uint32_t target = 0; // label offset in label mode
-};
-
-// Minimal surface record used by start-up; graphics owns the rest of it.
-struct Surface {
-    int width = 0, height = 0;
-    int type = 0; // 1 shown in a window
-    int bitsPerPixel = 0;
-    int paletteFlag = 1;
-    int zOrder = 0;
-    std::uint32_t style = 0, exStyle = 0;
-    int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
-    int zoomWidth = 0, zoomHeight = 0;
-    WindowId window = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-struct ZoomState {
-    int percentX = 100, percentY = 100;
+    // The text the label lies in (set by SetLabelEventHook): a level's own
+    // text, or LibTable[ownerLib] when ownerLib >= 0.
+    int ownerLevel = 0;
+    int ownerLib = -1;
 };
 
 // Debug log lines written on the first occurrence of out-of-range data.
@@ -157,13 +155,18 @@ struct Engine {
     RunAtExit runAtExit;
     std::array<std::string, kTextSlots> textSlots;
     std::array<std::uintptr_t, kMenuSlots> menuTable{};
-    std::array<Surface, kSurfaceCount> surfaces;
+    SurfaceTable surfaces;
     std::array<Surface*, kSurfaceCount> surfacePtrTable{};
+    SurfaceWindowOffsets surfaceWindowOffsets{};
+    std::uint32_t nextDibHandle = 1; // handles of DIB sections, never 0
     ZoomState zoom;
+    PaletteState palette;
+    FillCopyState fillCopy; // timed fills and copies, copy patterns, MmxAvailable
     int menuHeight = 19; // the main window's menu bar, as last measured
 
     // Interpreter
     std::vector<std::int32_t> scriptVars;
+    StateSnapshot stateSnapshot;
     std::array<std::int32_t, kStrVarEntries> strVarTable{};
     std::uint32_t randSeed = 1;
     VmState vm;
@@ -174,9 +177,11 @@ struct Engine {
     int textLevel = 0;            // current text level
     std::array<TextLevel, kTextLevels> levels;
     std::array<TextBuffer, kLibSlots> libTable;
+    std::string libName; // the library file name _lib_load expanded last
     std::array<std::int32_t, kSocStackSize> socStack{};
     int socDepth = 0;
     std::array<Handler, kOpcodeSlots> opcodeTable{};
+    CommandLibTables commandLibs; // sub-command handlers of the command libraries
     int noYieldCount = 0;
     int runWithoutYield = 0;
     std::uint32_t sliceDeadline = 0;
@@ -190,18 +195,21 @@ struct Engine {
     int waitAnimeSlot = -1;
     int resultVarRequestFatal = 1; // no result variable was given
     int resultVarRequest = 0;      // its ScriptVars index
+    CommandBuffers commandBuffers; // the texts the commands expanded last
     std::array<EventHook, 4> eventHooks;
     int timerEventCountdown = 2;
     int timerEventInterval = 1;
     std::array<std::uint8_t, 256> keyEventMask{};
     std::array<std::uint8_t, 256> waitKeyTable{};
     int lastChoiceKey = 0;
+    DialogState dialogs; // the input dialog's parameters, the window menu's about box
 
     // Files
     CurrentFile currentFile;
     std::uint32_t loadedSize = 0;
     FindFilesState findFiles;
     ArchiveState archive;
+    TextLineTable textLines;
 
     DebugLog debugLog;
 };

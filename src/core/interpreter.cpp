@@ -68,6 +68,17 @@ void PopIfMissing(Engine& e, const void* hook) {
         PopVmState(e);
 }
 
+// The engine tick of a wait mode. An event the tick enters runs its handler
+// above the wait first: the wait's own step (a pop, above all) waits for the
+// handler's return, or it would take the handler's mode 0 off the stack.
+enum class Tick { Failed, EventEntered, Done };
+Tick WaitTick(Engine& e) {
+    int depth = e.vm.depth;
+    if (!EngineTick(e))
+        return Tick::Failed;
+    return e.vm.depth != depth ? Tick::EventEntered : Tick::Done;
+}
+
 // Mode 0: the tick, then a slice. False when the message must end at once.
 bool RunningTick(Engine& e) {
     if (!EngineTick(e))
@@ -84,28 +95,28 @@ bool StepMode(Engine& e) {
     case kModeBox:
         return true;
     case kModeTimedFill:
-        if (!EngineTick(e))
-            return false;
+        if (Tick t = WaitTick(e); t != Tick::Done)
+            return t == Tick::EventEntered;
         if (e.hooks.ClsRectTick)
             e.hooks.ClsRectTick(e);
         PopIfMissing(e, reinterpret_cast<const void*>(e.hooks.ClsRectTick));
         return true;
     case kModeTimedCopy:
-        if (!EngineTick(e))
-            return false;
+        if (Tick t = WaitTick(e); t != Tick::Done)
+            return t == Tick::EventEntered;
         if (e.hooks.CopyRectTick)
             e.hooks.CopyRectTick(e);
         PopIfMissing(e, reinterpret_cast<const void*>(e.hooks.CopyRectTick));
         return true;
     case kModePause:
-        if (!EngineTick(e))
-            return false;
+        if (Tick t = WaitTick(e); t != Tick::Done)
+            return t == Tick::EventEntered;
         if (TimeReached(host.TimeGetTime(), e.pauseDeadline))
             PopVmState(e);
         return true;
     case kModeTyping: {
-        if (!EngineTick(e))
-            return false;
+        if (Tick t = WaitTick(e); t != Tick::Done)
+            return t == Tick::EventEntered;
         if (!e.hooks.TextTick) {
             PopVmState(e);
             return true;
@@ -136,8 +147,8 @@ bool StepMode(Engine& e) {
     case kModeChoice:
         return EngineTick(e) != 0;
     case kModeVideoOrClick:
-        if (!EngineTick(e))
-            return false;
+        if (Tick t = WaitTick(e); t != Tick::Done)
+            return t == Tick::EventEntered;
         if (!e.hooks.IsVideoPlaying || !e.hooks.IsVideoPlaying(e)) {
             PopVmState(e);
         } else if (e.app.activeFlag &&
@@ -149,8 +160,8 @@ bool StepMode(Engine& e) {
         }
         return true;
     case kModeWaitUntil:
-        if (!EngineTick(e))
-            return false;
+        if (Tick t = WaitTick(e); t != Tick::Done)
+            return t == Tick::EventEntered;
         if (static_cast<std::int32_t>(host.TimeGetTime() - (e.waitUntilTime - 1000)) > 0) {
             host.BusyWaitUntil(e.waitUntilTime);
             PopVmState(e);
@@ -158,14 +169,14 @@ bool StepMode(Engine& e) {
         }
         return true;
     case kModeCdPlaying:
-        if (!EngineTick(e))
-            return false;
+        if (Tick t = WaitTick(e); t != Tick::Done)
+            return t == Tick::EventEntered;
         if (!e.hooks.CdIsPlaying || !e.hooks.CdIsPlaying(e))
             PopVmState(e);
         return true;
     case kModeCopyMeter: {
-        if (!EngineTick(e))
-            return false;
+        if (Tick t = WaitTick(e); t != Tick::Done)
+            return t == Tick::EventEntered;
         if (!e.hooks.CopyFileMeter) {
             PopVmState(e);
             return true;
@@ -191,13 +202,13 @@ bool StepMode(Engine& e) {
         ReleaseStep(e);
         return true;
     case kModeRelease:
-        if (!EngineTick(e))
-            return false;
+        if (Tick t = WaitTick(e); t != Tick::Done)
+            return t == Tick::EventEntered;
         ReleaseStep(e);
         return true;
     case kModeVideoToEnd:
-        if (!EngineTick(e))
-            return false;
+        if (Tick t = WaitTick(e); t != Tick::Done)
+            return t == Tick::EventEntered;
         if (!e.hooks.IsVideoPlaying || !e.hooks.IsVideoPlaying(e))
             PopVmState(e);
         return true;

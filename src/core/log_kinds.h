@@ -7,6 +7,19 @@ enum LogKind : int {
     kLogVarRange = 0,
     kLogExprStack = 1,
     kLogOperandPastText = 2,
+    kLogStrVarRange = 3,    // a string number or string bytes outside their tables
+    kLogUndefinedArith = 4, // INT_MIN / -1, a random range of all 2^32 values, a bad radix
+    kLogSnapshotRange = 5,  // no snapshot, or a snapshot address outside its image
+    kLogTextCut = 6,        // an expanded text longer than its buffer
+    kLogInlineLimit = 7,    // string inlines nested too deep, or an expansion scanning too long
+    // Flow control (10 onward)
+    kLogJumpTableRange = 10, // an _on_goto index that names no entry of its table
+    // Graphics (16 onward)
+    kLogSurfaceRange = 16, // a surface number outside the table, or a bad surface field
+    kLogPixelRange = 17,   // a rectangle or pixel outside its surface or window
+    kLogPaletteRange = 18, // a palette index outside 0 to 255
+    kLogEffectRange = 19,  // a dissolve effect number outside 0 to 17
+    kLogImageFormat = 20,  // an image format whose decoder this build does not have yet
 };
 
 } // namespace korva

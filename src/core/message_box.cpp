@@ -2,6 +2,7 @@
 
 #include "core/engine.h"
 #include "core/vm_state.h"
+#include "files/string_helpers.h"
 
 namespace korva {
 
@@ -20,7 +21,11 @@ MessageBoxRequest AppBox(Engine& e, const std::string& text, BoxButtons buttons,
 } // namespace
 
 int ScriptMessageBox(Engine& e, const std::string& text, BoxButtons buttons, BoxIcon icon) {
-    std::string full = text + " (" + e.textSlots[0] + ")";
+    // An overlong text is cut so that the script's name still shows.
+    std::string suffix = " (" + e.textSlots[0] + ")";
+    std::size_t room =
+        kScriptBoxTextSize - 1 > suffix.size() ? kScriptBoxTextSize - 1 - suffix.size() : 0;
+    std::string full = text.substr(0, SjisPrefixLength(text, room)) + suffix;
     // The interpreter stands still while the box is open. A box shown with a
     // full wait stack cannot push: it is shown all the same.
     bool pushed = e.vm.depth + 1 < kVmStackSize;
@@ -35,6 +40,11 @@ int ScriptMessageBox(Engine& e, const std::string& text, BoxButtons buttons, Box
         e.vm.mode = e.vm.stack[static_cast<std::size_t>(e.vm.depth)];
     }
     return answer;
+}
+
+int ScriptMessageBox2(Engine& e, const std::string& first, const std::string& second,
+                      BoxButtons buttons, BoxIcon icon) {
+    return ScriptMessageBox(e, first + second, buttons, icon);
 }
 
 bool AskRetry(Engine& e, const std::string& text) {

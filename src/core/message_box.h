@@ -4,6 +4,7 @@
 
 #include "platform/host.h"
 
+#include <cstddef>
 #include <string>
 
 namespace korva {
@@ -14,6 +15,13 @@ struct Engine;
 // While it is open the interpreter waits in mode 1.
 int ScriptMessageBox(Engine& e, const std::string& text, BoxButtons buttons,
                      BoxIcon icon = BoxIcon::Warning);
+// The same for a text in two parts (a name and the phrase after it).
+int ScriptMessageBox2(Engine& e, const std::string& first, const std::string& second,
+                      BoxButtons buttons, BoxIcon icon = BoxIcon::Warning);
+
+// The box text is built in a buffer of this size, NUL included; a longer
+// text is cut at a whole character before the script's name.
+constexpr std::size_t kScriptBoxTextSize = 32768;
 
 // A Retry/Cancel warning box through ScriptMessageBox; true = Retry.
 bool AskRetry(Engine& e, const std::string& text);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace korva {
 
@@ -14,7 +15,10 @@ namespace {
 constexpr int kExprStackSize = 1024;
 
 std::vector<std::uint8_t>* MutableText(Engine& e) {
-    TextLevel& level = e.levels[static_cast<std::size_t>(e.textLevel)];
+    TextLevel* running = &e.levels[static_cast<std::size_t>(e.textLevel)];
+    if (running->aliasOf >= 0) // an event handler in another level's text
+        running = &e.levels[static_cast<std::size_t>(running->aliasOf)];
+    TextLevel& level = *running;
     if (level.libIndex >= 0) {
         TextBuffer& lib = e.libTable[static_cast<std::size_t>(level.libIndex)];
         return lib ? &*lib : nullptr;
@@ -39,27 +43,42 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// Signed 32-bit arithmetic that wraps instead of overflowing, and gives 0 for
-// a division by zero and INT_MIN for INT_MIN / -1.
+// Signed 32-bit arithmetic that wraps instead of overflowing. A division or
+// remainder by zero gives 0, INT_MIN / -1 gives INT_MIN and INT_MIN % -1
+// gives 0; the first of these is written to the debug log.
 std::int32_t Wrap(std::uint32_t v) {
     return static_cast<std::int32_t>(v);
 }
-std::int32_t Divide(std::int32_t a, std::int32_t b) {
-    if (b == 0)
-        return 0;
-    if (b == -1)
-        return Wrap(0u - static_cast<std::uint32_t>(a));
+void ReportUndefinedDivision(Engine& e, std::int32_t a, std::int32_t b) {
+    ReportOnce(e, kLogUndefinedArith,
+               "expression without a defined result: " + std::to_string(a) + " divided by " +
+                   std::to_string(b));
+}
+std::int32_t Divide(Engine& e, std::int32_t a, std::int32_t b) {
+    if (b == 0 || (b == -1 && a == INT32_MIN)) {
+        ReportUndefinedDivision(e, a, b);
+        return b == 0 ? 0 : INT32_MIN;
+    }
     return a / b;
 }
-std::int32_t Remainder(std::int32_t a, std::int32_t b) {
-    if (b == 0 || b == -1)
+std::int32_t Remainder(Engine& e, std::int32_t a, std::int32_t b) {
+    if (b == 0 || (b == -1 && a == INT32_MIN)) {
+        ReportUndefinedDivision(e, a, b);
         return 0;
+    }
     return a % b;
 }
 
+// The two stacks are not cleared: every entry is written before it is read
+// (the base slot by the constructor), and an expression is evaluated for
+// every operand of every instruction.
 struct Evaluation {
-    std::array<std::int32_t, kExprStackSize> value{};
-    std::array<std::int32_t, kExprStackSize> var{};
+    Evaluation() {
+        value[0] = 0;
+        var[0] = -1;
+    }
+    std::array<std::int32_t, kExprStackSize> value;
+    std::array<std::int32_t, kExprStackSize> var;
     int top = 0; // the base slot is entry 0
 };
 
@@ -135,10 +154,10 @@ void Evaluate(Engine& e, Evaluation& ev) {
                     r = Wrap(ua * ub);
                     break;
                 case 0x89:
-                    r = Divide(a, b);
+                    r = Divide(e, a, b);
                     break;
                 case 0x8A:
-                    r = Remainder(a, b);
+                    r = Remainder(e, a, b);
                     break;
                 case 0x8B:
                     r = Wrap(ua + ub);
@@ -205,14 +224,12 @@ void Evaluate(Engine& e, Evaluation& ev) {
 
 std::int32_t EvalInt(Engine& e) {
     Evaluation ev;
-    ev.var[0] = -1;
     Evaluate(e, ev);
     return ev.value[static_cast<std::size_t>(ev.top)];
 }
 
 std::int32_t EvalVarRef(Engine& e) {
     Evaluation ev;
-    ev.var[0] = -1;
     Evaluate(e, ev);
     return ev.var[static_cast<std::size_t>(ev.top)];
 }

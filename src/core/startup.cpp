@@ -2,6 +2,7 @@
 
 #include "core/engine.h"
 #include "core/frame_metrics.h"
+#include "core/game_state_snapshot.h"
 #include "core/interpreter.h"
 #include "core/message_box.h"
 #include "core/program_profile.h"
@@ -12,6 +13,7 @@
 #include "files/file_layer.h"
 #include "files/path_helpers.h"
 #include "files/registry_path.h"
+#include "files/text_lines.h"
 #include "platform/file_namespace.h"
 #include "platform/sjis.h"
 
@@ -98,6 +100,8 @@ void PlaceMainWindow(Engine& e) {
     int frameW = GetFrameWidth(s0.style, s0.exStyle);
     int frameH = GetFrameHeight(s0.style, s0.exStyle);
     int top = GetTopNonClientHeight(e, s0.style, s0.exStyle);
+    s0.outerWidth = s0.width + 2 * frameW;
+    s0.outerHeight = s0.height + top + frameH;
     s0.windowWidth = s0.zoomWidth + 2 * frameW;
     s0.windowHeight = s0.zoomHeight + top + frameH;
     int x = (FullScreenWidth(e) - s0.windowWidth) / 2;
@@ -416,6 +420,7 @@ void ResetEngine(Engine& e) {
     ResetScriptState(e);
     if (e.hooks.ResetEngineParts)
         e.hooks.ResetEngineParts(e);
+    FreeStateSnapshot(e);
     e.waitKeyTable.fill(0);
     e.skipFlag = 0;
     e.waitResult = 0;
@@ -478,10 +483,13 @@ void AppTerm(Engine& e) {
     for (TextBuffer& lib : e.libTable)
         FreeAndNull(lib);
     for (Surface& s : e.surfaces)
-        s.pixels = {};
+        s.dib = Dib{};
+    e.palette.enginePalette.reset();
+    FreeStateSnapshot(e);
     if (e.hooks.FreeSubsystems)
         e.hooks.FreeSubsystems(e);
     e.scriptVars = {};
+    FreeTextLines(e);
     e.app.defaultFontCreated = 0;
     FindFilesClose(e);
 }

@@ -1,5 +1,6 @@
 #include "core/window_proc.h"
 
+#include "core/about_box.h"
 #include "core/dialog.h"
 #include "core/engine.h"
 #include "core/interpreter.h"
@@ -16,10 +17,7 @@ void ShowAboutBox(Engine& e) {
     if (e.hooks.ShowAboutBox)
         e.hooks.ShowAboutBox(e);
     else
-        e.host.OpenAboutBox(e.app.mainWindow, e.config[1], e.config[1]);
-    FlushInput(e);
-    WaitUntilKeyUp(e, e.app.primaryButtonKey);
-    BeginReleaseWait(e, kModeReleaseAfterDialog);
+        OpenMenuAboutBox(e);
 }
 
 void EndClickWait(Engine& e, int key) {
@@ -73,6 +71,7 @@ void OnCommand(Engine& e, std::uint32_t id) {
 void MainWindowProc(Engine& e, const Message& m) {
     switch (m.id) {
     case Msg::Timer:
+        ServiceMenuAboutBox(e); // a box the host closed since the last tick
         OnEngineTimer(e);
         break;
     case Msg::Paint:

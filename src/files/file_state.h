@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korva {
@@ -34,14 +35,26 @@ struct FindFilesState {
 
 // The open data archive; filled by the archive code.
 struct ArchiveEntry {
-    std::string name; // Shift-JIS, at most 14 bytes
-    std::uint32_t offset = 0;
-    std::uint32_t size = 0;
+    std::string name;         // Shift-JIS, at most 14 bytes
+    std::uint64_t offset = 0; // in the data file (the appended form's base added)
+    std::uint32_t size = 0;   // stored size
+};
+// The date, time and attributes of the directory entry of the same index.
+struct ArchiveTagEntry {
+    std::uint16_t attributes = 0; // low byte: FAT attribute bits
+    std::uint16_t date = 0;       // FAT date, local time
+    std::uint16_t time = 0;       // FAT time, local time
 };
 struct ArchiveState {
-    bool loaded = false;
+    bool loaded = false; // a directory is loaded and `data` is open
     HostFile data;
+    std::int64_t dataSize = -1; // of `data` when it was opened; -1: ask the file
     std::vector<ArchiveEntry> directory;
+    std::vector<ArchiveTagEntry> tags;
+    std::array<std::uint8_t, 64> trailer{}; // the last trailer read from a program file
+    // Case-folded name -> index of its first directory entry, built by the
+    // opener. Empty (a directory filled by hand) means a linear search.
+    std::unordered_map<std::string, std::size_t> index;
 };
 
 } // namespace korva

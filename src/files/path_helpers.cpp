@@ -24,4 +24,9 @@ void AddTrailingBackslash(std::string& path) {
         path += '\\';
 }
 
+void CutTrailingBackslash(std::string& path) {
+    if (EndsWithBackslash(path))
+        path.pop_back();
+}
+
 } // namespace korva

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,9 @@ struct DialogRequest {
     std::string caption;
     std::string prompt;
     std::size_t maxLength = 259; // bytes the edit takes, without the NUL
+    // Texts of buttons 1 and 2 (Shift-JIS); none = the dialog's own labels.
+    std::optional<std::string> okLabel;
+    std::optional<std::string> cancelLabel;
 };
 
 // A named single-instance lock; released when the object goes away.
@@ -124,6 +128,8 @@ class Host {
     virtual void ChargeInstruction() {}
     // Busy wait until TimeGetTime() >= t (unsigned); headless jumps the clock.
     virtual void BusyWaitUntil(std::uint32_t t) = 0;
+    // Calendar time in seconds since 1970-01-01 UTC, as the C library's time().
+    virtual std::int64_t CalendarTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
     // --- Windows and messages ------------------------------------------------
     virtual WindowId CreateWindow(const WindowDesc& desc) = 0;
@@ -137,6 +143,9 @@ class Host {
     virtual Framebuffer* WindowPixels(WindowId w) = 0;
     virtual void PresentWindow(WindowId w) = 0;
     virtual void InvalidateWindow(WindowId w) = 0;
+    // Restacks windows: the first stays where it is, each next one goes
+    // directly behind the one before it; windows not named keep their place.
+    virtual void SetWindowOrder(const std::vector<WindowId>& /*topToBottom*/) {}
 
     // Blocks until a message is there; false once the quit message is taken
     // (exitCode then holds its value). Retrieval order: posted messages, then
@@ -167,6 +176,11 @@ class Host {
     virtual void OpenAboutBox(WindowId owner, const std::string& caption,
                               const std::string& text) = 0;
     virtual bool IsAboutBoxOpen() const = 0;
+    // The about box opened by a script command: modal, returns once it is
+    // closed. A backend that draws it only modelessly opens it and returns.
+    virtual void RunAboutBox(WindowId owner, const std::string& caption, const std::string& text) {
+        OpenAboutBox(owner, caption, text);
+    }
     // A modal dialog with one edited text (the text-input and folder-input
     // dialogs); `text` holds the edit's content in and out. IdOk or IdCancel.
     virtual int RunDialog(const DialogRequest& request, std::string& text) = 0;

@@ -87,4 +87,42 @@ bool HostFile::Sync() {
     return fd_ >= 0 && ::fsync(fd_) == 0;
 }
 
+namespace {
+
+constexpr std::int64_t kTicksPerSecond = 10000000;
+constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600LL;
+
+} // namespace
+
+std::optional<std::uint64_t> HostFile::LastWriteTime() {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return std::nullopt;
+    std::int64_t ticks =
+        (static_cast<std::int64_t>(st.st_mtim.tv_sec) + kSecondsFrom1601To1970) * kTicksPerSecond +
+        static_cast<std::int64_t>(st.st_mtim.tv_nsec / 100);
+    return ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks);
+}
+
+bool HostFile::SetLastWriteTime(std::uint64_t fileTime) {
+    if (fd_ < 0)
+        return false;
+    auto ticks = static_cast<std::int64_t>(fileTime & 0x7FFFFFFFFFFFFFFFULL);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT; // the access time stays
+    times[1].tv_sec = static_cast<time_t>(ticks / kTicksPerSecond - kSecondsFrom1601To1970);
+    times[1].tv_nsec = static_cast<long>(ticks % kTicksPerSecond * 100);
+    return ::futimens(fd_, times) == 0;
+}
+
+bool HostFile::SetReadOnly(bool readOnly) {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return false;
+    mode_t write = S_IWUSR | S_IWGRP | S_IWOTH;
+    mode_t mode = readOnly ? st.st_mode & ~write : st.st_mode | S_IWUSR;
+    return ::fchmod(fd_, mode & 07777) == 0;
+}
+
 } // namespace korva

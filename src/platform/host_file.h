@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace korva {
 
@@ -28,6 +29,13 @@ class HostFile {
     std::int64_t Seek(std::int64_t distance, SeekFrom from);
     std::int64_t Size();
     bool Sync();
+    // The last-write time in 100 ns units since 1601-01-01 UTC (a FileTime),
+    // or none.
+    std::optional<std::uint64_t> LastWriteTime();
+    bool SetLastWriteTime(std::uint64_t fileTime);
+    // Only the read-only attribute has a meaning on the host: the owner's
+    // write permission.
+    bool SetReadOnly(bool readOnly);
 
   private:
     int fd_ = -1;

@@ -1,9 +1,11 @@
 #include "support/test_commands.h"
 
+#include "commands/command_conventions.h"
 #include "commands/opcode_map.h"
 #include "core/engine.h"
 #include "core/operands.h"
 #include "core/script_error.h"
+#include "files/file_layer.h"
 
 namespace korva::test {
 
@@ -37,11 +39,22 @@ int SetRunWithoutYield(Engine& e) {
     return 0;
 }
 
+// A file command whose service cannot ask, with the optional result
+// variable: it succeeds when the named file is found.
+int NeedFile(Engine& e) {
+    e.scriptIP += 4;
+    std::string name = GetStrOperand(e);
+    ReadResultVarRequest(e);
+    return RunResultVarService(
+        e, [&] { return FileExists(e, name) != 0; }, NamedMessage(name, " が見つかりません"));
+}
+
 void AddTestOpcodes(Engine& e) {
     e.opcodeTable[0x3F0] = &Probe;
     e.opcodeTable[0x3F1] = &Yield;
     e.opcodeTable[0x3F2] = &SetRunAtExit;
     e.opcodeTable[0x3F3] = &SetRunWithoutYield;
+    e.opcodeTable[0x3F4] = &NeedFile;
 }
 
 void FillKorvaWithTests(Engine& e) {

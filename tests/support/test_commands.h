@@ -4,6 +4,8 @@
 //   0x3F1 yield: returns 1 without a wait
 //   0x3F2 T command, T directory: stores the run-at-exit command and ends
 //   0x3F3 V flag: RunWithoutYield = flag
+//   0x3F4 T name [R res]: succeeds when the file is found; Retry/Cancel
+//         without res, res = 0 or 1 with it
 #pragma once
 
 #include "core/program_profile.h"

@@ -193,6 +193,16 @@ TEST(Assembler, TypedOperandsAndForcedLength) {
                           "0100 0400"));
 }
 
+// Raw texts are data with no header that instructions point at by label.
+TEST(Assembler, RawTexts) {
+    const AsmResult r = Assemble("names: .text \"A.SO4\"\n.text \"表\"\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.text, Hex("412E534F3400 955C00"));
+    EXPECT_EQ(r.labels.at("names"), 0u);
+    EXPECT_FALSE(Assemble(".text").ok);
+    EXPECT_FALSE(Assemble(".text A.SO4").ok);
+}
+
 TEST(Assembler, InstructionLengthLimit) {
     // Header 4 + text + NUL: 65530 text bytes fill the u16 length exactly.
     const auto source = [](std::size_t n) { return ".op 1 T:\"" + std::string(n, 'a') + "\""; };

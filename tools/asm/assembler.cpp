@@ -81,6 +81,8 @@ class Assembler {
             AssembleOp(rest);
         else if (word == ".bytes")
             AssembleBytes(rest);
+        else if (word == ".text")
+            AssembleText(rest);
         else if (word.front() == '.')
             throw AsmError("unknown directive " + std::string(word));
         else
@@ -188,6 +190,17 @@ class Assembler {
             if (!rest.empty() && rest.front() == ',')
                 rest = kas::Trim(rest.substr(1));
         }
+    }
+
+    // .text "name": a NUL-terminated text with no header, for data that
+    // instructions point at (file-name tables, for instance).
+    void AssembleText(std::string_view rest) {
+        rest = kas::Trim(rest);
+        if (rest.empty())
+            throw AsmError(".text needs a \"text\"");
+        const std::string bytes = kas::ParseTextLiteral(rest);
+        text_.insert(text_.end(), bytes.begin(), bytes.end());
+        text_.push_back(0);
     }
 
     void EmitOperand(char kind, std::string_view src, std::vector<std::uint8_t>& body) {

@@ -8,6 +8,7 @@
 //   .op 0x026 V:1, T:"x", len=9   any opcode with typed operands V: R: T: L: B:
 //                                 D: and an optional forced length field
 //   .bytes 01 00 03               raw bytes with no header
+//   .text "NAME.SO4"              a raw NUL-terminated text with no header
 //
 // Operands by kind: V and R are expressions (see expr_compiler.h), R must name
 // a variable; T is a "text" in UTF-8, stored as NUL-terminated Shift-JIS; L a

@@ -1,26 +1,20 @@
 #include "asm/pack_script.h"
 
-#include "asm/source_text.h"
+#include "files/lzss_encode.h"
 
-#include <algorithm>
+#include <stdexcept>
 
 namespace korva {
 
 std::vector<std::uint8_t> PackScript(std::span<const std::uint8_t> text) {
-    std::vector<std::uint8_t> stream;
-    stream.reserve(text.size() + text.size() / 8 + 1);
-    for (std::size_t at = 0; at < text.size(); at += 8) {
-        const std::size_t count = std::min<std::size_t>(8, text.size() - at);
-        // One flag bit per item, lowest bit first; a set bit is a literal.
-        stream.push_back(static_cast<std::uint8_t>((1u << count) - 1));
-        stream.insert(stream.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
-                      text.begin() + static_cast<std::ptrdiff_t>(at + count));
-    }
-    std::vector<std::uint8_t> block;
-    block.reserve(stream.size() + 8);
-    kas::PutU32(block, static_cast<std::uint32_t>(stream.size()));
-    kas::PutU32(block, static_cast<std::uint32_t>(text.size()));
-    block.insert(block.end(), stream.begin(), stream.end());
+    std::vector<std::uint8_t> block(LzssEncodeBound(text.size()));
+    std::uint32_t total = LzssEncode(text, block);
+    if (total == 0)
+        throw std::length_error("PackScript: the text is too large to pack");
+    block.resize(total);
+    const std::uint32_t streamLength = total - 8;
+    for (int i = 0; i < 4; ++i)
+        block[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(streamLength >> (8 * i));
     return block;
 }
 

@@ -221,6 +221,8 @@ InputDialogView::InputDialogView(const DialogRequest& request, const std::string
     : title_(DisplayText(request.caption)), prompt_(DisplayText(request.prompt)),
       // The system's edit controls hold at most 32 KB; anything beyond is a
       // caller's mistake, not a reason to allocate without bound.
+      okLabel_(request.okLabel ? DisplayText(*request.okLabel) : kOk),
+      cancelLabel_(request.cancelLabel ? DisplayText(*request.cancelLabel) : kCancel),
       maxLength_(std::min<std::size_t>(request.maxLength, 32767)) {
     std::string initial = Cp932ToUtf8(CutSjis(sjisText, maxLength_));
     // Every Shift-JIS byte becomes at most three UTF-8 bytes.
@@ -229,7 +231,7 @@ InputDialogView::InputDialogView(const DialogRequest& request, const std::string
 }
 
 std::string InputDialogView::GlyphText() const {
-    return prompt_ + buffer_.data() + kOk + kCancel;
+    return prompt_ + buffer_.data() + okLabel_ + cancelLabel_;
 }
 
 ImVec2 InputDialogView::Measure(ImFont* font) {
@@ -269,10 +271,10 @@ std::optional<int> InputDialogView::Draw(const ImGuiWindow& window) {
     std::optional<int> answer;
     float okX = contentWidth_ - kPad - 2 * kButtonMinWidth - kButtonSpacing;
     At(okX, buttonsY_);
-    if (ClassicButton(kOk, ImVec2(kButtonMinWidth, kButtonHeight), true))
+    if (ClassicButton(okLabel_.c_str(), ImVec2(kButtonMinWidth, kButtonHeight), true))
         answer = IdOk;
     At(okX + kButtonMinWidth + kButtonSpacing, buttonsY_);
-    if (ClassicButton(kCancel, ImVec2(kButtonMinWidth, kButtonHeight)))
+    if (ClassicButton(cancelLabel_.c_str(), ImVec2(kButtonMinWidth, kButtonHeight)))
         answer = IdCancel;
     if (!answer && EnterPressed(window))
         answer = IdOk;

@@ -68,6 +68,7 @@ class InputDialogView {
 
     std::string title_;
     std::string prompt_;
+    std::string okLabel_, cancelLabel_; // UTF-8
     std::size_t maxLength_;
     std::vector<char> buffer_; // UTF-8, NUL-terminated
     bool first_ = true;

@@ -129,6 +129,28 @@ int DesktopHost::RunDialog(const DialogRequest& request, std::string& text) {
     return answer;
 }
 
+void DesktopHost::RunAboutBox(WindowId owner, const std::string& caption, const std::string& text) {
+    AboutBoxView view(caption, text);
+    ImGuiWindowSpec spec;
+    spec.title = view.Title();
+    spec.glyphText = view.GlyphText();
+    spec.measure = [&view](ImFont* font) { return view.Measure(font); };
+    spec.owner = OwnerSdl(owner);
+    spec.closeButton = true;
+    auto box = ImGuiWindow::Create(spec);
+    if (!box) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, view.Title().c_str(),
+                                 view.GlyphText().c_str(), spec.owner);
+        return;
+    }
+    RunModal(
+        *box,
+        [&]() -> std::optional<int> {
+            return view.Draw(*box) ? std::optional<int>(IdOk) : std::nullopt;
+        },
+        IdOk, IdOk);
+}
+
 void DesktopHost::OpenAboutBox(WindowId owner, const std::string& caption,
                                const std::string& text) {
     if (aboutWindow_) {

@@ -120,6 +120,14 @@ void DesktopHost::MoveWindow(WindowId w, int x, int y, int width, int height, in
     }
 }
 
+void DesktopHost::SetWindowOrder(const std::vector<WindowId>& topToBottom) {
+    // Raising from the bottom up leaves the first window on top.
+    for (auto it = topToBottom.rbegin(); it != topToBottom.rend(); ++it) {
+        if (GameWindow* win = Find(*it); win && win->Shown())
+            SDL_RaiseWindow(win->Sdl());
+    }
+}
+
 void DesktopHost::ShowWindow(WindowId w, bool show) {
     GameWindow* win = Find(w);
     if (!win)

@@ -64,6 +64,8 @@ class DesktopHost final : public Host {
     void MoveWindow(WindowId w, int x, int y, int width, int height, int clientWidth,
                     int clientHeight) override;
     void ShowWindow(WindowId w, bool show) override;
+    void SetWindowOrder(const std::vector<WindowId>& topToBottom) override;
+    void RunAboutBox(WindowId owner, const std::string& caption, const std::string& text) override;
     void SetCaption(WindowId w, const std::string& caption) override;
     bool WindowExists(WindowId w) const override;
     Framebuffer* WindowPixels(WindowId w) override;

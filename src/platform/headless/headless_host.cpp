@@ -105,13 +105,28 @@ WindowId HeadlessHost::CreateWindow(const WindowDesc& desc) {
                                  static_cast<std::size_t>(win.pixels.height),
                              0);
     windows_.push_back(std::move(win));
+    stacking_.insert(stacking_.begin(), windows_.back().id);
     return windows_.back().id;
+}
+
+void HeadlessHost::SetWindowOrder(const std::vector<WindowId>& topToBottom) {
+    for (std::size_t i = 1; i < topToBottom.size(); ++i) {
+        auto above = std::find(stacking_.begin(), stacking_.end(), topToBottom[i - 1]);
+        auto self = std::find(stacking_.begin(), stacking_.end(), topToBottom[i]);
+        if (above == stacking_.end() || self == stacking_.end() || above == self)
+            continue;
+        WindowId moved = *self;
+        stacking_.erase(self);
+        above = std::find(stacking_.begin(), stacking_.end(), topToBottom[i - 1]);
+        stacking_.insert(above + 1, moved);
+    }
 }
 
 void HeadlessHost::DestroyWindow(WindowId w) {
     if (auto* win = Find(w)) {
         win->destroyed = true;
         win->shown = false;
+        std::erase(stacking_, w);
         queue_.ForgetWindow(w);
     }
 }
@@ -357,6 +372,7 @@ int HeadlessHost::RunDialog(const DialogRequest& request, std::string& text) {
     RecordedBox box;
     box.dialog = true;
     box.dialogKind = request.kind;
+    box.dialogRequest = request;
     box.dialogTextIn = text;
     box.request = MessageBoxRequest{request.owner, request.caption, request.prompt,
                                     BoxButtons::OkCancel, BoxIcon::None};

@@ -46,6 +46,7 @@ struct HeadlessOptions {
     std::deque<BoxReply> replies;
     std::vector<InputEvent> input;
     std::uint32_t startTime = 0;
+    std::int64_t calendarStart = 946684800; // calendar time at startTime (2000-01-01)
     std::uint32_t instructionCostMicros = 10; // virtual time per executed instruction
     std::uint32_t maxMillis = 600000;         // then the program is closed from outside
     bool echoBoxes = false;                   // one UTF-8 line per box on stdout
@@ -61,6 +62,7 @@ struct RecordedBox {
     bool dialog = false;
     MessageBoxRequest request; // for dialogs: caption, text = prompt, owner
     DialogKind dialogKind = DialogKind::TextInput;
+    DialogRequest dialogRequest; // dialogs: the whole request (labels, length)
     std::string dialogTextIn;
     int answer = 0;
     bool unanswered = false; // the list was used up: the default was taken
@@ -90,6 +92,9 @@ class HeadlessHost final : public Host {
 
     // Clock
     std::uint32_t TimeGetTime() override { return now_; }
+    std::int64_t CalendarTime() override {
+        return options_.calendarStart + (now_ - options_.startTime) / 1000;
+    }
     void ChargeInstruction() override;
     void BusyWaitUntil(std::uint32_t t) override;
     void AdvanceClock(std::uint32_t ms) { now_ += ms; }
@@ -105,6 +110,7 @@ class HeadlessHost final : public Host {
     Framebuffer* WindowPixels(WindowId w) override;
     void PresentWindow(WindowId) override {}
     void InvalidateWindow(WindowId w) override { queue_.Invalidate(w); }
+    void SetWindowOrder(const std::vector<WindowId>& topToBottom) override;
     bool GetMessage(Message& out, int& exitCode) override;
     void PostMessage(const Message& m) override { queue_.Post(m); }
     void PostQuitMessage(int exitCode) override { queue_.PostQuit(exitCode); }
@@ -137,6 +143,9 @@ class HeadlessHost final : public Host {
     // What the run left behind, for tests and automated runs.
     const std::vector<RecordedBox>& Boxes() const { return boxes_; }
     const std::vector<RecordedWindow>& Windows() const { return windows_; }
+    // The live windows from the top of the stack down (a new window starts
+    // on top).
+    const std::vector<WindowId>& StackingOrder() const { return stacking_; }
     const std::vector<RecordedProcess>& Processes() const { return processes_; }
     int UnansweredBoxes() const;
     void QueueReply(BoxReply reply) { options_.replies.push_back(std::move(reply)); }
@@ -163,6 +172,7 @@ class HeadlessHost final : public Host {
     std::uint32_t now_ = 0;
     std::uint32_t microRemainder_ = 0;
     std::vector<RecordedWindow> windows_;
+    std::vector<WindowId> stacking_; // top first
     WindowId nextWindow_ = 1;
     std::vector<InputEvent> pendingInput_; // sorted by time
     std::size_t nextInput_ = 0;
