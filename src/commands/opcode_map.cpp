@@ -1,11 +1,13 @@
 #include "commands/opcode_map.h"
 
+#include "commands/draw_commands.h"
 #include "commands/library_dispatch.h"
 #include "commands/wait_commands.h"
 #include "core/box_commands.h"
 #include "core/data_opcodes.h"
 #include "core/engine.h"
 #include "core/event_entry.h"
+#include "core/events.h"
 #include "core/flow_opcodes.h"
 #include "core/state_commands.h"
 #include "files/archive.h"
@@ -36,6 +38,8 @@ void FillBaseCommands(Engine& e) {
     FillDataOpcodes(e);
     FillBoxOpcodes(e);
     FillFlowOpcodes(e);
+    FillEventOpcodes(e);
+    FillDrawingCommands(e);
     t[0x256] = &CmdSnapshotToVars;
     t[0x257] = &CmdSnapshotToVarsByValue;
     t[0x258] = &CmdVarsToSnapshot;
@@ -49,6 +53,7 @@ void FillBaseCommands(Engine& e) {
 void ResetEngineParts(Engine& e) {
     InitCopyPat(e);
     ClsRectTickReset(e);
+    ResetInputState(e);
 }
 
 // The timed fills and copies of wait modes 2 and 3, the same in both programs.
@@ -83,7 +88,7 @@ void FillPeltanOpcodeTable(Engine& e) {
 
 void InstallKorvaSubsystems(Engine& e) {
     e.hooks.FillOpcodeTable = &FillKorvaOpcodeTable;
-    e.hooks.EnterScriptEvent = &EnterScriptEvent;
+    e.hooks.EnterScriptEvent = &EnterScriptEventChecked;
     InstallGraphicsHooks(e);
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
@@ -94,7 +99,7 @@ void InstallKorvaSubsystems(Engine& e) {
 // hooks stay empty. Nor does it test the processor: MmxAvailable stays 0.
 void InstallPeltanSubsystems(Engine& e) {
     e.hooks.FillOpcodeTable = &FillPeltanOpcodeTable;
-    e.hooks.EnterScriptEvent = &EnterScriptEvent;
+    e.hooks.EnterScriptEvent = &EnterScriptEventChecked;
     InstallGraphicsHooks(e);
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);

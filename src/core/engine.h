@@ -6,9 +6,11 @@
 #include "core/dialog_params.h"
 #include "core/state_snapshot.h"
 #include "core/subsystem_hooks.h"
+#include "core/window_input.h"
 #include "files/file_state.h"
 #include "files/text_line_table.h"
 #include "graphics/fill_copy_state.h"
+#include "graphics/image_records.h"
 #include "graphics/palette.h"
 #include "graphics/surface.h"
 #include "graphics/zoom.h"
@@ -67,6 +69,7 @@ struct AppState {
     int osFlag = 0;
     int fullScreen = 0;
     int menuRevealed = 0;
+    int keptMenuMode = 0; // of the last display-mode change: 2 = menu above the screen
     int zOrderGate = -1;
     int primaryButtonKey = vk::LButton;
     int secondaryButtonKey = vk::RButton;
@@ -162,6 +165,7 @@ struct Engine {
     ZoomState zoom;
     PaletteState palette;
     FillCopyState fillCopy; // timed fills and copies, copy patterns, MmxAvailable
+    ImageLoadState images;  // the image placements, the packed-to-24-bit palette, Pt1ChannelMask
     int menuHeight = 19; // the main window's menu bar, as last measured
 
     // Interpreter
@@ -202,6 +206,9 @@ struct Engine {
     std::array<std::uint8_t, 256> keyEventMask{};
     std::array<std::uint8_t, 256> waitKeyTable{};
     int lastChoiceKey = 0;
+    // Button owners, drags, held events; the values the events leave.
+    WindowInputState input;
+    EventValues eventValues;
     DialogState dialogs; // the input dialog's parameters, the window menu's about box
 
     // Files

@@ -45,11 +45,38 @@ struct SubsystemHooks {
     void (*EndWaitAnime)(Engine&) = nullptr;
     void (*ClearTextPage)(Engine&, int surface) = nullptr;
     // Window procedure
-    void (*OnMenuCommand)(Engine&, std::uint32_t id) = nullptr; // menu_event and buttons
-    void (*ShowAboutBox)(Engine&) = nullptr;                    // the version text box
-    void (*OnKeyDown)(Engine&, int virtualKey) = nullptr;       // replaces the built-in wait ends
-    void (*OnButtonUp)(Engine&, int button, int x, int y) = nullptr;
+    void (*ShowAboutBox)(Engine&) = nullptr; // the version text box
     void (*OnPaint)(Engine&, int surface) = nullptr;
+    // On-screen buttons (points in surface pixels): 1 when a button took the
+    // press, the release or the point.
+    int (*ButtonPress)(Engine&, int surface, int x, int y) = nullptr;
+    int (*ButtonClick)(Engine&, int surface, int x, int y) = nullptr;
+    int (*ButtonHover)(Engine&, int surface, int x, int y) = nullptr;
+    // The choice menu of wait mode 9. SelectNavigationKey takes Tab, the
+    // arrows and numeric-pad 0, 2, 4, 6, 8 (SelectKeyTab ... SelectKeyNumpad8).
+    void (*SelectEnterDown)(Engine&) = nullptr;
+    void (*SelectEnterUp)(Engine&) = nullptr;
+    void (*SelectNavigationKey)(Engine&, int virtualKey) = nullptr;
+    int (*IsKeyBound)(Engine&, int virtualKey) = nullptr;
+    void (*SelectBoundKey)(Engine&, int virtualKey) = nullptr;
+    void (*SelectPress)(Engine&, int surface, int x, int y) = nullptr;
+    void (*SelectRelease)(Engine&, int surface, int x, int y) = nullptr;
+    void (*SelectRButton)(Engine&) = nullptr;
+    void (*SelectMButton)(Engine&) = nullptr;
+    void (*SelectHover)(Engine&, int surface, int x, int y) = nullptr;
+    // Shift + D, F, R, W: the log, file-name, variable and surface windows.
+    void (*OpenDebugWindow)(Engine&, int virtualKey) = nullptr;
+    // Display mode and wheel: restore_display_setting (1 restored, 0 nothing
+    // done, -1 placing the window failed) and the wheel of either window class.
+    int (*RestoreDisplaySetting)(Engine&, int reason) = nullptr;
+    void (*OnMouseWheel)(Engine&, std::uint32_t window, std::int32_t delta) = nullptr;
+    // Activation: the game's volumes off and on again.
+    void (*VolumeSuspend)(Engine&) = nullptr;
+    void (*VolumeResume)(Engine&) = nullptr;
+    // Completion notices of the CD, MIDI and video players, in that order.
+    void (*CdNotify)(Engine&, std::uint32_t wparam, std::int32_t lparam) = nullptr;
+    void (*OnMidiNotify)(Engine&, std::uint32_t wparam, std::int32_t lparam) = nullptr;
+    void (*OnVideoNotify)(Engine&, std::uint32_t wparam, std::int32_t lparam) = nullptr;
     // Shutdown
     void (*VolumeTerm)(Engine&) = nullptr;
     void (*RestoreDisplayModeAtExit)(Engine&) = nullptr;

@@ -1,11 +1,21 @@
+// The main window procedure: the interpreter's timer, painting, the keys and
+// polled mouse buttons of surface 0, menu commands and the script events they
+// raise, activation, the zoom grid, palette and media notices.
 #include "core/window_proc.h"
 
 #include "core/about_box.h"
 #include "core/dialog.h"
 #include "core/engine.h"
+#include "core/events.h"
+#include "core/input.h"
 #include "core/interpreter.h"
+#include "core/message_box.h"
+#include "core/script_error.h"
+#include "core/sjis_text.h"
 #include "core/startup.h"
-#include "core/vm_state.h"
+#include "graphics/palette.h"
+#include "graphics/surface_window.h"
+#include "graphics/zoom.h"
 
 namespace korva {
 
@@ -20,84 +30,175 @@ void ShowAboutBox(Engine& e) {
         OpenMenuAboutBox(e);
 }
 
-void EndClickWait(Engine& e, int key) {
-    e.waitResult = key;
-    PopVmState(e);
-    if (e.waitAnimeSlot != -1 && e.hooks.EndWaitAnime)
-        e.hooks.EndWaitAnime(e);
-    if (e.pageFullFlag == 1 && e.hooks.ClearTextPage)
-        e.hooks.ClearTextPage(e, e.textSurface);
-}
-
-// Keys that end a click wait: Enter and Space always, others when the
-// script enabled them.
-void OnKeyDown(Engine& e, int key) {
-    if (e.hooks.OnKeyDown) {
-        e.hooks.OnKeyDown(e, key);
-        return;
-    }
-    if (e.vm.mode != kModeClickWait)
-        return;
-    if (key == vk::Return || key == vk::Space ||
-        e.waitKeyTable[static_cast<std::size_t>(key & 0xFF)] == 1)
-        EndClickWait(e, key);
-}
-
-void OnButtonUp(Engine& e, int button, int x, int y) {
-    if (e.hooks.OnButtonUp) {
-        e.hooks.OnButtonUp(e, button, x, y);
-        return;
-    }
-    if (e.vm.mode != kModeClickWait)
-        return;
-    // Buttons arrive as physical buttons; the engine speaks of primary and
-    // secondary, which follow the swap setting.
-    int logical = button == e.app.primaryButtonKey     ? vk::LButton
-                  : button == e.app.secondaryButtonKey ? vk::RButton
-                                                       : vk::MButton;
-    if (logical == vk::LButton || e.waitKeyTable[static_cast<std::size_t>(logical)] == 1)
-        EndClickWait(e, logical);
-}
-
 void OnCommand(Engine& e, std::uint32_t id) {
     if (id == kCommandAbout) {
         ShowAboutBox(e);
         return;
     }
-    if (e.hooks.OnMenuCommand)
-        e.hooks.OnMenuCommand(e, id);
+    RaiseMenuEvent(e, id);
 }
 
-void MainWindowProc(Engine& e, const Message& m) {
+// The close and maximise boxes reach the script as menu commands, so the
+// window closes only when the script ends the program.
+void OnSysCommand(Engine& e, std::uint32_t command) {
+    if (command == static_cast<std::uint32_t>(SysCmd::Close))
+        e.host.PostMessage(Message{e.app.mainWindow, Msg::Command, kCommandCloseBox, 0});
+    else if (command == static_cast<std::uint32_t>(SysCmd::Maximize))
+        e.host.PostMessage(Message{e.app.mainWindow, Msg::Command, kCommandMaximizeBox, 0});
+    else if (command == static_cast<std::uint32_t>(SysCmd::About))
+        OnCommand(e, kCommandAbout);
+}
+
+// A failed restore of the display mode leaves no usable window.
+void RestoreDisplayOrQuit(Engine& e, int reason) {
+    if (!e.hooks.RestoreDisplaySetting || e.hooks.RestoreDisplaySetting(e, reason) != -1)
+        return;
+    ScriptMessageBox(e, Sjis("window の作り替えに失敗しました(restore_display_setting)"),
+                     BoxButtons::Ok);
+    QuitEngine(e);
+}
+
+void OnActivateApp(Engine& e, bool active) {
+    if (!e.app.engineReady)
+        return;
+    if (!active) {
+        e.app.activeFlag = 0;
+        --e.app.zOrderGate;
+        e.input.focusWindow = 0;
+        if (!e.app.closingFlag)
+            RestoreDisplayOrQuit(e, 1);
+        if (e.hooks.VolumeSuspend)
+            e.hooks.VolumeSuspend(e);
+        return;
+    }
+    // The click that brought the program back is not taken as a click.
+    WaitUntilKeyUp(e, e.app.primaryButtonKey);
+    WaitUntilKeyUp(e, e.app.secondaryButtonKey);
+    WaitUntilKeyUp(e, vk::MButton);
+    e.app.activeFlag = 1;
+    ++e.app.zOrderGate;
+    e.input.focusWindow = e.app.mainWindow;
+    if (e.hooks.VolumeResume)
+        e.hooks.VolumeResume(e);
+    SortSurfaceZOrder(e);
+}
+
+// The client size decides the zoom, so the window stays on the zoom grid.
+void OnSize(Engine& e, std::int32_t size) {
+    if (e.input.sizeSeen && size == e.input.lastSize)
+        return;
+    e.input.sizeSeen = true;
+    e.input.lastSize = size;
+    const Surface& s0 = e.surfaces[0];
+    if (s0.width <= 0 || s0.height <= 0)
+        return;
+    auto bits = static_cast<std::uint32_t>(size);
+    std::int64_t width = bits & 0xFFFF, height = bits >> 16;
+    SetWindowPar(e, static_cast<int>(width * 100 / s0.width),
+                 static_cast<int>(height * 100 / s0.height));
+    e.palette.palettePending = 1;
+}
+
+void OnDisplayChange(Engine& e) {
+    if (e.app.fullScreen)
+        RestoreDisplayOrQuit(e, 0);
+}
+
+// A double-click on the caption is the maximise box.
+void OnNcDoubleClick(Engine& e, const Message& m) {
+    if (!e.app.activeFlag)
+        return;
+    ClientPoint c = MessagePoint(m);
+    ClientPoint p = ToSurfacePixels(e, c);
+    if (p.x < 0 || p.x >= e.surfaces[0].width)
+        return;
+    if (InCaptionBand(e, c.y))
+        e.host.PostMessage(Message{e.app.mainWindow, Msg::Command, kCommandMaximizeBox, 0});
+}
+
+void OnMainMouse(Engine& e, const Message& m) {
+    HitResult hit = MainWindowHitTest(e, m);
+    if (m.id != Msg::MouseMove || hit != HitResult::Client || !e.app.activeFlag ||
+        e.app.closingFlag)
+        return;
+    ClientPoint p = ToSurfacePixels(e, MessagePoint(m));
+    OnMouseMove(e, 0, p.x, p.y);
+}
+
+void OnMciNotify(Engine& e, const Message& m) {
+    if (e.hooks.CdNotify)
+        e.hooks.CdNotify(e, m.wparam, m.lparam);
+    if (e.hooks.OnMidiNotify)
+        e.hooks.OnMidiNotify(e, m.wparam, m.lparam);
+    if (e.hooks.OnVideoNotify)
+        e.hooks.OnVideoNotify(e, m.wparam, m.lparam);
+}
+
+} // namespace
+
+void MainWndProc(Engine& e, const Message& m) {
     switch (m.id) {
     case Msg::Timer:
         ServiceMenuAboutBox(e); // a box the host closed since the last tick
-        OnEngineTimer(e);
+        DeliverHeldEvent(e);
+        if (!e.app.closingFlag)
+            OnEngineTimer(e);
         break;
     case Msg::Paint:
         if (e.hooks.OnPaint)
             e.hooks.OnPaint(e, 0);
         e.host.PresentWindow(m.window);
         break;
-    case Msg::KeyDown:
-        OnKeyDown(e, static_cast<int>(m.wparam));
+    case Msg::Size:
+        OnSize(e, m.lparam);
         break;
+    case Msg::ActivateApp:
+        OnActivateApp(e, m.wparam != 0);
+        break;
+    case Msg::Activate:
+        if (m.wparam)
+            e.input.focusWindow = m.window;
+        break;
+    case Msg::DisplayChange:
+        OnDisplayChange(e);
+        break;
+    case Msg::MouseMove:
+    case Msg::ButtonDown:
     case Msg::ButtonUp:
-        if (e.vm.mode != kModeReleaseAfterDialog && e.vm.mode != kModeRelease)
-            OnButtonUp(e, static_cast<int>(m.wparam), m.lparam & 0xFFFF, m.lparam >> 16);
+        OnMainMouse(e, m);
+        break;
+    case Msg::NcDoubleClick:
+        OnNcDoubleClick(e, m);
+        break;
+    case Msg::KeyDown:
+        OnKeyDown(e, m.window, static_cast<int>(m.wparam));
+        break;
+    case Msg::KeyUp:
+        OnKeyUp(e, m.window, static_cast<int>(m.wparam));
         break;
     case Msg::Command:
         OnCommand(e, m.wparam);
         break;
     case Msg::SysCommand:
-        // The close and maximise boxes reach the script as menu commands, so
-        // the window closes only when the script ends the program.
-        if (m.wparam == static_cast<std::uint32_t>(SysCmd::Close))
-            e.host.PostMessage(Message{m.window, Msg::Command, kCommandCloseBox, 0});
-        else if (m.wparam == static_cast<std::uint32_t>(SysCmd::Maximize))
-            e.host.PostMessage(Message{m.window, Msg::Command, kCommandMaximizeBox, 0});
-        else if (m.wparam == static_cast<std::uint32_t>(SysCmd::About))
-            OnCommand(e, kCommandAbout);
+        OnSysCommand(e, m.wparam);
+        break;
+    case Msg::Wheel:
+        if (e.hooks.OnMouseWheel)
+            e.hooks.OnMouseWheel(e, m.window, static_cast<std::int32_t>(m.wparam));
+        break;
+    case Msg::ImeNotify:
+        // Only an input dialog may have the input method editor on.
+        if (!e.app.imeGuard && m.wparam == kImnOpenStatusWindow)
+            e.host.EnableIme(false);
+        break;
+    case Msg::QueryNewPalette:
+        OnQueryNewPalette(e, 0, FocusWindow(e));
+        break;
+    case Msg::PaletteChanged:
+        OnPaletteChanged(e, 0);
+        break;
+    case Msg::MciNotify:
+        OnMciNotify(e, m);
         break;
     case Msg::Close:
         // A close request from outside takes the default path: the window
@@ -106,16 +207,16 @@ void MainWindowProc(Engine& e, const Message& m) {
         e.host.DestroyWindow(e.app.mainWindow);
         e.app.destroyPending = 1;
         break;
-    case Msg::ActivateApp:
-        if (e.app.engineReady)
-            e.app.activeFlag = m.wparam ? 1 : 0;
-        break;
     default:
         break;
     }
 }
 
-} // namespace
+WindowId FocusWindow(const Engine& e) {
+    if (e.input.focusWindow != 0)
+        return e.input.focusWindow;
+    return e.app.activeFlag ? e.app.mainWindow : 0;
+}
 
 void OnMainWindowDestroyed(Engine& e) {
     e.app.destroyPending = 0;
@@ -125,8 +226,15 @@ void OnMainWindowDestroyed(Engine& e) {
 }
 
 void DispatchMessage(Engine& e, const Message& m) {
-    if (e.app.mainWindow != 0 && m.window == e.app.mainWindow)
-        MainWindowProc(e, m);
+    if (e.app.mainWindow != 0 && !ContinueSurfaceDrag(e, m)) {
+        if (m.window == e.app.mainWindow) {
+            MainWndProc(e, m);
+        } else {
+            int slot = SlotOfWindow(e, m.window);
+            if (slot > 0)
+                SubWndProc(e, slot, m);
+        }
+    }
     // The destroy message of the main window runs once the message that
     // destroyed it has unwound, so no handler's state is freed under it.
     if (e.app.destroyPending)

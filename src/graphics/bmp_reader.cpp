@@ -94,9 +94,15 @@ std::int64_t DibRowBytes(std::int64_t width, int bitCount) {
 bool DibBitsFit(std::int64_t width, std::int64_t height, int bitCount, std::uint64_t available) {
     if (width <= 0 || height <= 0)
         return true;
-    const std::int64_t needed =
-        (height - 1) * DibRowBytes(width, bitCount) + DibRowUsedBytes(width, bitCount);
-    return static_cast<std::uint64_t>(needed) <= available;
+    const auto row = static_cast<std::uint64_t>(DibRowBytes(width, bitCount));
+    const auto used = static_cast<std::uint64_t>(DibRowUsedBytes(width, bitCount));
+    if (row == 0)
+        return true;
+    // (height - 1) rows of `row` bytes and the last one's pixels, tested
+    // without forming a product that an absurd size would overflow.
+    if (used > available)
+        return false;
+    return static_cast<std::uint64_t>(height - 1) <= (available - used) / row;
 }
 
 void ReportDamagedImage(Engine& e, const std::string& name) {
@@ -107,8 +113,7 @@ int ReadBmp8(Engine& e, const std::string& name, std::span<const std::uint8_t> f
              IndexImage target, const PaletteDestination& palette, DibHeader* headerOut) {
     DibHeader h;
     const std::optional<std::uint32_t> offBits = ReadLe32(file, kOffBitsAt);
-    if (!offBits || file.size() < kInfoHeaderAt ||
-        !ReadDibHeader(file.subspan(kInfoHeaderAt), h)) {
+    if (!offBits || file.size() < kInfoHeaderAt || !ReadDibHeader(file.subspan(kInfoHeaderAt), h)) {
         ReportDamagedImage(e, name);
         return 0;
     }
@@ -128,8 +133,8 @@ int ReadBmp8(Engine& e, const std::string& name, std::span<const std::uint8_t> f
     // The palette size comes from the gap between the header and the bits,
     // in the system's 32-bit arithmetic; the rows follow the entries copied,
     // not bfOffBits.
-    const auto gap = static_cast<std::int32_t>(*offBits - static_cast<std::uint32_t>(kInfoHeaderAt) -
-                                               h.size);
+    const auto gap =
+        static_cast<std::int32_t>(*offBits - static_cast<std::uint32_t>(kInfoHeaderAt) - h.size);
     const int entries = std::clamp(gap >> 2, 0, kMaxPaletteEntries);
     const std::uint64_t paletteAt = kInfoHeaderAt + std::uint64_t{h.size};
     const std::uint64_t rowsAt = paletteAt + 4u * static_cast<std::uint64_t>(entries);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -101,8 +102,13 @@ std::uint32_t TakeMask(std::uint32_t pixel, std::uint32_t key) {
 void KeyedRow24(std::uint8_t* d, const std::uint8_t* s, std::int64_t n, std::uint8_t b,
                 std::uint8_t g, std::uint8_t r) {
     const std::uint32_t key = std::uint32_t{b} | std::uint32_t{g} << 8 | std::uint32_t{r} << 16;
+    // A copy within one row of one surface reads pixels it has just written,
+    // as the pixel loop does; the word path would read them first.
+    const auto from = reinterpret_cast<std::uintptr_t>(s), to = reinterpret_cast<std::uintptr_t>(d);
+    const bool overlapping =
+        (from > to ? from - to : to - from) < static_cast<std::uintptr_t>(3 * n);
     std::int64_t i = 0;
-    for (; std::endian::native == std::endian::little && i + 4 <= n; i += 4) {
+    for (; std::endian::native == std::endian::little && !overlapping && i + 4 <= n; i += 4) {
         const std::uint8_t* sp = s + 3 * i;
         std::uint8_t* dp = d + 3 * i;
         const std::uint32_t w0 = Load32(sp), w1 = Load32(sp + 4), w2 = Load32(sp + 8);

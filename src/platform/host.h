@@ -37,7 +37,18 @@ enum class Msg : std::uint16_t {
     Destroy,     // sent by the engine itself when it destroys a window
     ActivateApp, // wparam = 1 activated, 0 deactivated
     Wheel,       // wparam = signed wheel delta
-    User,        // engine-private posted messages; wparam/lparam its own
+
+    // Window state and system notices.
+    Size,            // lparam = client width | client height << 16
+    Activate,        // wparam = 1 the window was activated, 0 deactivated
+    NcDoubleClick,   // a double-click outside the client area; lparam = client point
+    PaletteChanged,  // the system palette changed
+    QueryNewPalette, // the window is about to get the focus: realise its palette
+    DisplayChange,   // the display mode changed
+    MciNotify,       // a media device's completion notice; wparam/lparam the notice
+    ImeNotify,       // wparam = the input method editor's notice
+
+    User, // engine-private posted messages; wparam/lparam its own
 };
 
 // System commands that reach the window procedure through the window menu.
@@ -146,6 +157,8 @@ class Host {
     // Restacks windows: the first stays where it is, each next one goes
     // directly behind the one before it; windows not named keep their place.
     virtual void SetWindowOrder(const std::vector<WindowId>& /*topToBottom*/) {}
+    // Makes the window the active one with the keyboard focus.
+    virtual void ActivateWindow(WindowId /*w*/) {}
 
     // Blocks until a message is there; false once the quit message is taken
     // (exitCode then holds its value). Retrieval order: posted messages, then

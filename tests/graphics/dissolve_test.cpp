@@ -126,6 +126,28 @@ TEST_F(DissolveTest, DitherFillPaintsOnePhaseEveryThirdTick) {
     EXPECT_THAT(Run(runs), ElementsAre(24, 24, 24, 24, 24));
 }
 
+// Partly outside its surface, a dissolve paints the inside part with the
+// phases of the whole rectangle: surface columns 0, 1, 2 are rectangle
+// columns 3, 4, 5 of a row with k = 1, phases 7, 0, 1.
+TEST_F(DissolveTest, ClippedDitherKeepsThePhasesOfTheWholeRectangle) {
+    std::vector<std::vector<bool>> seen;
+    const std::vector<int> ended =
+        Run({{[](Engine& e) {
+                  Make(e, 20, 8, 16, 8, 1);
+                  EXPECT_EQ(ClsRect(e, 1, 7, 0, 20, -3, 0, 6, 1, 1), 1);
+                  return kModeTimedFill;
+              },
+              [&](Engine& e, int) { seen.push_back(Changed(e.surfaces[20], 0, 0, 16, 1, 0)); }}});
+    EXPECT_THAT(ended, ElementsAre(8));
+    ASSERT_EQ(seen.size(), 9u);
+    const int step[3] = {8, 1, 2};
+    for (int n = 0; n <= 8; ++n)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(seen[static_cast<std::size_t>(n)][static_cast<std::size_t>(x)],
+                      x < 3 && n >= step[x])
+                << "tick " << n << " column " << x;
+}
+
 // A timed copy has ten steps: the first and the last show nothing new.
 TEST_F(DissolveTest, DitherCopyStepsZeroAndNineShowNothing) {
     const int w = 8, h = 4;

@@ -68,12 +68,14 @@ TEST_F(FillCopyTest, CopyByDepthPairAndKey) {
         {8, 8, 5, 0, {1, 5, 7, 5}, {1, 9, 7, 9}},
         {8, 8, 0x105, 1, {1, 5, 7, 5}, {1, 9, 7, 9}}, // the key's low byte
         {8, 8, 5, 0, {5, 5, 5, 5}, {9, 9, 9, 9}},
+        {8, 8, -251, 0, {1, 5, 7, 5}, {1, 9, 7, 9}}, // only -1 is opaque: low byte 5
         {8, 24, -1, 0, {1, 5, 7, 5}, {p1, p5, p7, p5}},
         {8, 24, 5, 1, {1, 5, 7, 5}, {p1, d, p7, d}}, // an index key whatever the mode
         {24, 24, -1, 1, {p1, k, p7, k}, {p1, k, p7, k}},
         {24, 24, static_cast<int>(k), 1, {p1, k, p7, k}, {p1, d, p7, d}},
         {24, 24, 200, 0, {p1, k, p7, k}, {p1, d, p7, d}}, // key = base colour 200
         {24, 24, 0x7F000000 | static_cast<int>(k), 1, {p1, k, p7, k}, {p1, d, p7, d}},
+        {24, 24, static_cast<int>(0xFF000000 | k), 1, {k, p5, k, p7}, {d, p5, d, p7}},
     };
     RunProbe([&](Engine& e) {
         e.palette.baseColorTable[1] = b1;
@@ -159,16 +161,23 @@ TEST_F(FillCopyTest, AtOnceOrTimedByTypeEffectAndRefresh) {
     });
 }
 
+// The keyed copies that work on several pixels at once give what the pixel
+// loop gives: source bytes near the key (one bit off, the top bit off) are
+// frequent, at every width and alignment.
 TEST_F(FillCopyTest, EightPixelKeyedCopyEqualsThePixelLoop) {
     RunProbe([&](Engine& e) {
         std::mt19937 rng(11);
-        Surface& src = Make(e, 8, 8, 64, 3);
-        for (auto& b : src.dib.pixels)
-            b = static_cast<std::uint8_t>(rng() % 4); // keys are frequent
         for (int width = 0; width <= 40; ++width) {
             for (int sx = 0; sx < 8; sx += 3) {
                 for (int dx : {0, 5}) {
-                    const int key = static_cast<int>(rng() % 4);
+                    const auto key = static_cast<std::uint8_t>(rng());
+                    Surface& src = Make(e, 8, 8, 64, 3);
+                    for (auto& b : src.dib.pixels) {
+                        const std::uint8_t near[] = {key, static_cast<std::uint8_t>(key ^ 0x80),
+                                                     static_cast<std::uint8_t>(key ^ 1),
+                                                     static_cast<std::uint8_t>(rng())};
+                        b = near[rng() % 4];
+                    }
                     std::vector<std::uint8_t> results[2];
                     for (int mmx : {0, 1}) {
                         Surface& dst = Make(e, 9, 8, 64, 3);
@@ -179,11 +188,56 @@ TEST_F(FillCopyTest, EightPixelKeyedCopyEqualsThePixelLoop) {
                         results[mmx] = dst.dib.pixels;
                     }
                     ASSERT_EQ(results[0], results[1]) << width << " " << sx << " " << dx;
-                    // And the pixel loop did copy what it should.
                     for (int i = 0; i < width; ++i) {
                         const std::uint8_t s = src.dib.pixels[static_cast<std::size_t>(sx + i)];
                         ASSERT_EQ(results[0][static_cast<std::size_t>(dx + i)],
                                   s == key ? 0xEE : s);
+                    }
+                }
+            }
+        }
+    });
+}
+
+TEST_F(FillCopyTest, KeyedCopy24EqualsThePixelLoopAlsoWithinOneRow) {
+    RunProbe([&](Engine& e) {
+        std::mt19937 rng(12);
+        const std::uint32_t key = 0x80FF01;
+        const std::uint32_t near[] = {key, key ^ 0x800000, key ^ 0x000100, key ^ 0x000001};
+        auto randomize = [&](Surface& s) {
+            for (int y = 0; y < s.rows; ++y)
+                for (int x = 0; x < s.stride; ++x)
+                    SetPx(s, x, y, rng() % 2 ? near[rng() % 4] : rng() & 0xFFFFFF);
+        };
+        for (int width = 0; width <= 21; ++width) {
+            for (int sx = 0; sx < 5; ++sx) {
+                for (int dx : {0, 3}) {
+                    for (bool sameSurface : {false, true}) {
+                        const int srcSlot = sameSurface ? 9 : 8;
+                        Surface& src = Make(e, 8, 24, 32, 2);
+                        Surface& dst = Make(e, 9, 24, 32, 2);
+                        randomize(src);
+                        randomize(dst);
+                        // The pixel loop on a copy of the pixels, reading as it writes.
+                        Surface& from = sameSurface ? dst : src;
+                        std::vector<std::uint32_t> want(32), live(32);
+                        for (int x = 0; x < 32; ++x) {
+                            want[static_cast<std::size_t>(x)] = Px(dst, x, 1);
+                            live[static_cast<std::size_t>(x)] = Px(from, x, 1);
+                        }
+                        for (int i = 0; i < width; ++i) {
+                            const std::uint32_t p = sameSurface
+                                                        ? want[static_cast<std::size_t>(sx + i)]
+                                                        : live[static_cast<std::size_t>(sx + i)];
+                            if (p != key)
+                                want[static_cast<std::size_t>(dx + i)] = p;
+                        }
+                        CopyRect(e, 0, static_cast<int>(key), 1, srcSlot, sx, 1, width, 1, 9, dx, 1,
+                                 0);
+                        for (int x = 0; x < 32; ++x)
+                            ASSERT_EQ(Px(dst, x, 1), want[static_cast<std::size_t>(x)])
+                                << width << " " << sx << " " << dx << " " << sameSurface << " @"
+                                << x;
                     }
                 }
             }

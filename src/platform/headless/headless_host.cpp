@@ -198,35 +198,36 @@ void HeadlessHost::ScheduleInput(const InputEvent& e) {
 
 void HeadlessHost::ApplyInput(const InputEvent& e) {
     WindowId main = windows_.empty() ? 0 : windows_.front().id;
+    WindowId target = e.window != 0 ? e.window : main;
     auto key = static_cast<std::size_t>(e.key & 0xFF);
     switch (e.kind) {
     case InputEvent::Kind::KeyDown: {
         bool repeat = keyDown_[key];
         keyDown_[key] = true;
         pressedSinceQuery_[key] = true;
-        queue_.PushInput(
-            Message{main, Msg::KeyDown, static_cast<std::uint32_t>(e.key), repeat ? (1 << 30) : 0});
+        queue_.PushInput(Message{target, Msg::KeyDown, static_cast<std::uint32_t>(e.key),
+                                 repeat ? (1 << 30) : 0});
         break;
     }
     case InputEvent::Kind::KeyUp:
         keyDown_[key] = false;
-        queue_.PushInput(Message{main, Msg::KeyUp, static_cast<std::uint32_t>(e.key), 0});
+        queue_.PushInput(Message{target, Msg::KeyUp, static_cast<std::uint32_t>(e.key), 0});
         break;
     case InputEvent::Kind::ButtonDown:
         keyDown_[key] = true;
         pressedSinceQuery_[key] = true;
-        queue_.PushInput(Message{main, Msg::ButtonDown, static_cast<std::uint32_t>(e.key),
+        queue_.PushInput(Message{target, Msg::ButtonDown, static_cast<std::uint32_t>(e.key),
                                  (cursorX_ & 0xFFFF) | (cursorY_ << 16)});
         break;
     case InputEvent::Kind::ButtonUp:
         keyDown_[key] = false;
-        queue_.PushInput(Message{main, Msg::ButtonUp, static_cast<std::uint32_t>(e.key),
+        queue_.PushInput(Message{target, Msg::ButtonUp, static_cast<std::uint32_t>(e.key),
                                  (cursorX_ & 0xFFFF) | (cursorY_ << 16)});
         break;
     case InputEvent::Kind::MouseMove:
         cursorX_ = e.x;
         cursorY_ = e.y;
-        queue_.PushInput(Message{main, Msg::MouseMove, 0, (e.x & 0xFFFF) | (e.y << 16)});
+        queue_.PushInput(Message{target, Msg::MouseMove, 0, (e.x & 0xFFFF) | (e.y << 16)});
         break;
     case InputEvent::Kind::Message: {
         Message m = e.message;

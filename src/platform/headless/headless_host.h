@@ -26,6 +26,9 @@ struct InputEvent {
     Kind kind = Kind::KeyDown;
     int key = 0; // virtual key (buttons: 1, 2, 4)
     int x = 0, y = 0;
+    // The window that gets a key, button or move; 0 = the main window. Points
+    // are its client coordinates; a button takes the point of the last move.
+    WindowId window = 0;
     Message message; // Kind::Message; window 0 = the main window
 };
 
@@ -111,6 +114,9 @@ class HeadlessHost final : public Host {
     void PresentWindow(WindowId) override {}
     void InvalidateWindow(WindowId w) override { queue_.Invalidate(w); }
     void SetWindowOrder(const std::vector<WindowId>& topToBottom) override;
+    void ActivateWindow(WindowId w) override { activeWindow_ = w; }
+    // The window last made active by the engine (0 = none yet).
+    WindowId ActiveWindow() const { return activeWindow_; }
     bool GetMessage(Message& out, int& exitCode) override;
     void PostMessage(const Message& m) override { queue_.Post(m); }
     void PostQuitMessage(int exitCode) override { queue_.PostQuit(exitCode); }
@@ -174,6 +180,7 @@ class HeadlessHost final : public Host {
     std::vector<RecordedWindow> windows_;
     std::vector<WindowId> stacking_; // top first
     WindowId nextWindow_ = 1;
+    WindowId activeWindow_ = 0;
     std::vector<InputEvent> pendingInput_; // sorted by time
     std::size_t nextInput_ = 0;
     std::array<bool, 256> keyDown_{};
