@@ -1,6 +1,7 @@
 // The decoders of image_decoders.h that this build does not have yet. Each
-// answers as its loader's failure path expects; a later part of the
-// graphics library replaces its entry here with the real decoder.
+// tells the player in a warning box which kind of image it cannot read, then
+// answers as its loader's failure path expects; a later part of the graphics
+// library replaces its entry here with the real decoder.
 #include "core/engine.h"
 #include "core/log_kinds.h"
 #include "core/message_box.h"
@@ -13,27 +14,32 @@ namespace korva {
 
 namespace {
 
-void ReportMissingDecoder(Engine& e, const char* format, const std::string& name) {
+// `label` names the kind of image for the player (UTF-8).
+void ReportMissingDecoder(Engine& e, const char* format, const char* label,
+                          const std::string& name) {
     ReportOnce(e, kLogImageFormat,
                std::string(format) + " images are not in this build: " + Cp932ToUtf8(name));
+    std::string text = name.empty() ? std::string() : name + " : ";
+    text += Sjis(std::string(label) + "はこの版では読み込めません");
+    ScriptMessageBox(e, text, BoxButtons::Ok);
 }
 
 } // namespace
 
 int JpegDecode(Engine& e, std::span<const std::uint8_t>, std::vector<std::uint8_t>& dib) {
     dib.clear();
-    ReportMissingDecoder(e, "JPEG", "");
+    ReportMissingDecoder(e, "JPEG", "JPEG 画像", "");
     return 1;
 }
 
 int LoadPt1(Engine& e, const std::string& name, int, std::span<const std::uint8_t>, int, int) {
-    ReportMissingDecoder(e, "pt1", name);
+    ReportMissingDecoder(e, "pt1", "pt1 画像", name);
     return 0;
 }
 
 PackedPlacement DecodeGrph256(Engine& e, std::span<const std::uint8_t>, int,
                               const PaletteDestination&, int, IndexImage, int, int, int, int) {
-    ReportMissingDecoder(e, "packed 256-colour", "");
+    ReportMissingDecoder(e, "packed 256-colour", "256 色パック画像", "");
     return {};
 }
 
@@ -43,7 +49,7 @@ int LoadGrph16(Engine& e, const std::string& name, int, int, const PaletteDestin
     std::size_t size = 0;
     if (!ReadWholeImageFile(e, name, 0, file, size))
         return 0;
-    ReportMissingDecoder(e, "packed 16-colour", name);
+    ReportMissingDecoder(e, "packed 16-colour", "16 色パック画像", name);
     return 1;
 }
 

@@ -306,12 +306,13 @@ TEST_F(BmpTest, PackedTo24BitLoaderDrawsAnEightBitBmpThroughItsPalette) {
         ExpectDrawn(s, bmp, 0, 0);
         EXPECT_EQ(e.images.packedTo24.w, 7);
         EXPECT_EQ(e.images.packedTo24Palette[5], bmp.palette[5]);
-        // A packed image: this build has no decoder for it, so nothing is drawn.
+        // A packed image: this build has no decoder for it, so nothing is
+        // drawn and the player is told.
         EXPECT_EQ(LoadGrph256To24(e, "PACKED.G256", 3, -2, 0), 1);
         ExpectDrawn(s, bmp, 0, 0);
         EXPECT_TRUE(Logged(e, "packed 256-colour"));
     });
-    EXPECT_THAT(BoxTexts(), ElementsAre());
+    EXPECT_THAT(BoxTexts(), ElementsAre("256 色パック画像はこの版では読み込めません (INIT.SO4)"));
 }
 
 TEST_F(BmpTest, RefusedAndDamagedFilesFailWithTheirBox) {
@@ -407,7 +408,7 @@ TEST_F(BmpTest, TheExtensionChoosesTheDecoder) {
             const char* logged; // the decoder this build lacks
         };
         const Case cases[] = {
-            {"PIC", 0, "JPEG"},         // no dot: JPEG, which fails without a box
+            {"PIC", 0, "JPEG"},         // no dot: JPEG, which this build cannot read
             {"PIC.JPG", 0, "JPEG"},     //
             {"PIC.GIF", 0, nullptr},    // the plug-ins: none takes it
             {"DIR.X\\PIC", 0, nullptr}, // the extension runs from the folder's dot
@@ -425,8 +426,11 @@ TEST_F(BmpTest, TheExtensionChoosesTheDecoder) {
         }
     });
     EXPECT_THAT(BoxTexts(),
-                ElementsAre("PIC.GIF をロードすることは出来ません(命令:loadgrph) (INIT.SO4)",
-                            "DIR.X\\PIC をロードすることは出来ません(命令:loadgrph) (INIT.SO4)"));
+                ElementsAre("JPEG 画像はこの版では読み込めません (INIT.SO4)",
+                            "JPEG 画像はこの版では読み込めません (INIT.SO4)",
+                            "PIC.GIF をロードすることは出来ません(命令:loadgrph) (INIT.SO4)",
+                            "DIR.X\\PIC をロードすることは出来ません(命令:loadgrph) (INIT.SO4)",
+                            "NOTBM.BMP : pt1 画像はこの版では読み込めません (INIT.SO4)"));
 }
 
 TEST_F(BmpTest, TheRemovalProgramReadsEveryNameAsBmpOrPt1) {
