@@ -45,7 +45,6 @@ struct SubsystemHooks {
     void (*EndWaitAnime)(Engine&) = nullptr;
     void (*ClearTextPage)(Engine&, int surface) = nullptr;
     // Window procedure
-    void (*ShowAboutBox)(Engine&) = nullptr; // the version text box
     void (*OnPaint)(Engine&, int surface) = nullptr;
     // On-screen buttons (points in surface pixels): 1 when a button took the
     // press, the release or the point.

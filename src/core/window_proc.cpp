@@ -21,18 +21,11 @@ namespace korva {
 
 namespace {
 
-void ShowAboutBox(Engine& e) {
-    // Opened outside any handler and without mode 1: the script runs on
-    // behind it, and the release wait holds it once the box is closed.
-    if (e.hooks.ShowAboutBox)
-        e.hooks.ShowAboutBox(e);
-    else
-        OpenMenuAboutBox(e);
-}
-
 void OnCommand(Engine& e, std::uint32_t id) {
     if (id == kCommandAbout) {
-        ShowAboutBox(e);
+        // Opened outside any handler and without mode 1: the script runs on
+        // behind it, and the release wait holds it once the box is closed.
+        OpenMenuAboutBox(e);
         return;
     }
     RaiseMenuEvent(e, id);
