@@ -1,6 +1,7 @@
 // Member lookup in an archive of 10,000 members: through the name index the
 // opener builds, and by the linear walk over the directory for comparison.
 #include "files/archive.h"
+#include "bench_host.h"
 #include "core/engine.h"
 #include "core/program_profile.h"
 #include "files/archive_lookup.h"
@@ -44,11 +45,7 @@ class ArchiveBench {
         Write("KORVA.DAT", files.data);
         Write("KORVA.LST", files.list);
         Write("KORVA.TAG", files.tag);
-        options_.modulePath = "C:\\GAME\\KORVA.EXE";
-        options_.drives['C'] = root_;
-        options_.registryFile = root_ / "registry.txt";
-        options_.lockFolder = root_ / "locks";
-        host_ = std::make_unique<korva::HeadlessHost>(options_);
+        host_ = std::make_unique<korva::HeadlessHost>(korva::bench::BenchHostOptions(root_));
         engine_ = std::make_unique<korva::Engine>(*host_, korva::KorvaProfile());
         engine_->paths.exeDir = "C:\\GAME\\";
         ok_ = korva::OpenArchive(*engine_, "KORVA.DAT", "KORVA.LST", "KORVA.TAG", 1) == 1;
@@ -68,7 +65,6 @@ class ArchiveBench {
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     }
     fs::path root_;
-    korva::HeadlessOptions options_;
     std::unique_ptr<korva::HeadlessHost> host_;
     std::unique_ptr<korva::Engine> engine_;
     bool ok_ = false;

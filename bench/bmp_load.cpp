@@ -2,6 +2,7 @@
 // load through the file layer, and the drawing of the same file from memory,
 // beside a plain memcpy of the file's bytes in the same run; the ratios are
 // printed at the end.
+#include "bench_host.h"
 #include "core/engine.h"
 #include "core/program_profile.h"
 #include "fixtures/bmp_writer.h"
@@ -10,6 +11,7 @@
 #include "graphics/palette.h"
 #include "graphics/surface.h"
 #include "platform/headless/headless_host.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -59,12 +60,7 @@ struct Bench {
         std::ofstream(Root() / "GAME" / "BG.BMP", std::ios::binary)
             .write(reinterpret_cast<const char*>(BmpFile().data()),
                    static_cast<std::streamsize>(BmpFile().size()));
-        korva::HeadlessOptions options;
-        options.modulePath = "C:\\GAME\\KORVA.EXE";
-        options.drives['C'] = Root();
-        options.registryFile = Root() / "registry.txt";
-        options.lockFolder = Root() / "locks";
-        return options;
+        return korva::bench::BenchHostOptions(Root());
     }
 
     Bench() : host(Options()), e(host, korva::KorvaProfile()) {
@@ -127,33 +123,12 @@ void BM_MemcpyFileBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFileBytes)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds_[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Seconds(const std::string& name) const {
-        auto it = seconds_.find(name);
-        return it == seconds_.end() ? 0 : it->second;
-    }
-
-  private:
-    std::map<std::string, double> seconds_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    korva::bench::RatioReporter reporter;
+    if (!korva::bench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
     const double copy = reporter.Seconds("BM_MemcpyFileBytes");
     for (const char* name : {"BM_LoadGrph24Bmp", "BM_DrawDib24FromMemory"}) {
         const double t = reporter.Seconds(name);

@@ -1,19 +1,20 @@
 // Speed of the window blit: a 640 x 480 8-bit surface through its colour
 // table into a window's 32-bit framebuffer, beside a plain memcpy of the same
 // framebuffer bytes in the same run; the ratio is printed at the end.
+#include "bench_host.h"
 #include "core/engine.h"
 #include "core/program_profile.h"
 #include "graphics/palette.h"
 #include "graphics/surface.h"
 #include "graphics/window_blit.h"
 #include "platform/headless/headless_host.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -27,13 +28,8 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr std::int64_t kFrameBytes = std::int64_t{kWidth} * kHeight * 4;
 
 korva::HeadlessOptions BenchOptions() {
-    fs::path root = fs::temp_directory_path() / ("korva-bench-blit-" + std::to_string(::getpid()));
-    korva::HeadlessOptions options;
-    options.modulePath = "C:\\GAME\\KORVA.EXE";
-    options.drives['C'] = root;
-    options.registryFile = root / "registry.txt";
-    options.lockFolder = root / "locks";
-    return options;
+    return korva::bench::BenchHostOptions(fs::temp_directory_path() /
+                                          ("korva-bench-blit-" + std::to_string(::getpid())));
 }
 
 void BM_Blit8To32(benchmark::State& state) {
@@ -81,35 +77,12 @@ void BM_MemcpyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
-// The console report, and the time per iteration of each benchmark kept for
-// the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds_[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Seconds(const std::string& name) const {
-        auto it = seconds_.find(name);
-        return it == seconds_.end() ? 0 : it->second;
-    }
-
-  private:
-    std::map<std::string, double> seconds_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    korva::bench::RatioReporter reporter;
+    if (!korva::bench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
     const double blit = reporter.Seconds("BM_Blit8To32");
     const double copy = reporter.Seconds("BM_MemcpyFrame");
     if (blit > 0 && copy > 0)

@@ -3,6 +3,7 @@
 // and the refresh into the window), beside a memcpy of the same number of
 // bytes in the same run; each is printed at the end as a fraction of the
 // memcpy's bandwidth.
+#include "bench_host.h"
 #include "core/engine.h"
 #include "core/program_profile.h"
 #include "core/vm_state.h"
@@ -11,13 +12,13 @@
 #include "graphics/surface.h"
 #include "graphics/timed_rect.h"
 #include "platform/headless/headless_host.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -34,14 +35,8 @@ constexpr int kSource = 1, kDestination = 2;
 constexpr int kKey = 0x00FF00FF; // 0x00BBGGRR
 
 korva::HeadlessOptions BenchOptions() {
-    fs::path root =
-        fs::temp_directory_path() / ("korva-bench-fill-copy-" + std::to_string(::getpid()));
-    korva::HeadlessOptions options;
-    options.modulePath = "C:\\GAME\\KORVA.EXE";
-    options.drives['C'] = root;
-    options.registryFile = root / "registry.txt";
-    options.lockFolder = root / "locks";
-    return options;
+    return korva::bench::BenchHostOptions(fs::temp_directory_path() /
+                                          ("korva-bench-fill-copy-" + std::to_string(::getpid())));
 }
 
 // An engine with a 24-bit source of noise (a quarter of it the key colour)
@@ -159,35 +154,12 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 
-// The console report, and the time per iteration of each benchmark kept for
-// the fractions.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds_[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Seconds(const std::string& name) const {
-        auto it = seconds_.find(name);
-        return it == seconds_.end() ? 0 : it->second;
-    }
-
-  private:
-    std::map<std::string, double> seconds_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    korva::bench::RatioReporter reporter;
+    if (!korva::bench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
     const double memcpy = reporter.Seconds("BM_Memcpy");
     if (memcpy <= 0)
         return 0;

@@ -1,4 +1,5 @@
 // Speed of the LZSS decoder and of whole-file loading through the file layer.
+#include "bench_host.h"
 #include "core/engine.h"
 #include "core/program_profile.h"
 #include "files/file_layer.h"
@@ -156,12 +157,7 @@ void BM_LoadFile(benchmark::State& state) {
     std::ofstream(root / "GAME" / "MAIN.SO4", std::ios::binary)
         .write(reinterpret_cast<const char*>(c.packed.data()), static_cast<long>(c.packed.size()));
     {
-        korva::HeadlessOptions options;
-        options.modulePath = "C:\\GAME\\KORVA.EXE";
-        options.drives['C'] = root;
-        options.registryFile = root / "registry.txt";
-        options.lockFolder = root / "locks";
-        korva::HeadlessHost host(options);
+        korva::HeadlessHost host(korva::bench::BenchHostOptions(root));
         korva::Engine e(host, korva::KorvaProfile());
         e.paths.exeDir = "C:\\GAME\\";
         korva::TextBuffer slot;

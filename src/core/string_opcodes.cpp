@@ -101,6 +101,15 @@ std::string_view LeadingChars(std::string_view s, uint64_t limit, uint64_t* char
     return s.substr(0, i);
 }
 
+// The first `limit` bytes of `s`, or its first `limit` whole characters when
+// `inChars`; `taken` gets how many bytes or characters that is.
+std::string_view Leading(std::string_view s, uint64_t limit, bool inChars, uint64_t& taken) {
+    if (inChars)
+        return LeadingChars(s, limit, &taken);
+    taken = std::min<uint64_t>(limit, s.size());
+    return s.substr(0, static_cast<std::size_t>(taken));
+}
+
 std::uint8_t FoldAscii(std::uint8_t c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c + 32) : c;
 }
@@ -268,9 +277,8 @@ template <Src F, bool Chars> int CmdStrNCat(Engine& e) {
     Source src = ReadSource(e, F);
     uint64_t k = Count(e);
     std::string bytes = Bytes(e, src);
-    std::string part =
-        Chars ? std::string(LeadingChars(bytes, k))
-              : bytes.substr(0, static_cast<std::size_t>(std::min<uint64_t>(k, bytes.size())));
+    uint64_t taken = 0;
+    std::string part(Leading(bytes, k, Chars, taken));
     part.push_back('\0');
     WriteStrBytes(e, EndOfString(e, n), part);
     return 0;
@@ -288,35 +296,21 @@ template <Src F> int CmdStrCpy(Engine& e) {
     return 0;
 }
 
-// V n, V p, SRC, V k: exactly k bytes, SRC's and then NULs.
-template <Src F> int CmdStrNCpy(Engine& e) {
+// V n, V p, SRC, V k: at most k bytes (or whole characters) of SRC, then one
+// NUL for each byte (or character) SRC lacked: the byte form writes exactly
+// k bytes, the character form no NUL after k full characters.
+template <Src F, bool Chars> int CmdStrNCpy(Engine& e) {
     e.scriptIP += 4;
     int32_t n = EvalInt(e);
     int32_t p = EvalInt(e);
     Source src = ReadSource(e, F);
     uint64_t k = Count(e);
     std::string bytes = Bytes(e, src);
-    int64_t at = StrByteAddress(e, n, p);
-    std::size_t used = static_cast<std::size_t>(std::min<uint64_t>(k, bytes.size()));
-    WriteStrBytes(e, at, std::string_view(bytes).substr(0, used));
-    FillStrBytes(e, at + static_cast<int64_t>(used), k - used, 0);
-    return 0;
-}
-
-// V n, V p, SRC, V k: at most k whole characters, then one NUL for each
-// character SRC lacked; none after k full characters.
-template <Src F> int CmdMbsNCpy(Engine& e) {
-    e.scriptIP += 4;
-    int32_t n = EvalInt(e);
-    int32_t p = EvalInt(e);
-    Source src = ReadSource(e, F);
-    uint64_t k = Count(e);
-    std::string bytes = Bytes(e, src);
-    uint64_t chars = 0;
-    std::string_view part = LeadingChars(bytes, k, &chars);
+    uint64_t taken = 0;
+    std::string_view part = Leading(bytes, k, Chars, taken);
     int64_t at = StrByteAddress(e, n, p);
     WriteStrBytes(e, at, part);
-    FillStrBytes(e, at + static_cast<int64_t>(part.size()), k - chars, 0);
+    FillStrBytes(e, at + static_cast<int64_t>(part.size()), k - taken, 0);
     return 0;
 }
 
@@ -434,12 +428,12 @@ void FillStringOpcodes(Engine& e) {
     t[0x465] = t[0x467] = &CmdStrCpy<Src::Text>;
     t[0x466] = t[0x468] = &CmdStrCpy<Src::Str>;
     t[0x488] = t[0x489] = &CmdStrCpy<Src::Raw>;
-    t[0x469] = &CmdStrNCpy<Src::Text>;
-    t[0x46A] = &CmdStrNCpy<Src::Str>;
-    t[0x48A] = &CmdStrNCpy<Src::Raw>;
-    t[0x46B] = &CmdMbsNCpy<Src::Text>;
-    t[0x46C] = &CmdMbsNCpy<Src::Str>;
-    t[0x48B] = &CmdMbsNCpy<Src::Raw>;
+    t[0x469] = &CmdStrNCpy<Src::Text, false>;
+    t[0x46A] = &CmdStrNCpy<Src::Str, false>;
+    t[0x48A] = &CmdStrNCpy<Src::Raw, false>;
+    t[0x46B] = &CmdStrNCpy<Src::Text, true>;
+    t[0x46C] = &CmdStrNCpy<Src::Str, true>;
+    t[0x48B] = &CmdStrNCpy<Src::Raw, true>;
 
     t[0x46D] = &CmdAtoi<Src::Text>;
     t[0x46E] = &CmdAtoi<Src::Str>;

@@ -1,5 +1,6 @@
 // Moving between script texts: calling a file at the next text level, the
-// returns from it and from events, and starting another main script.
+// returns from it and from file-mode events, and starting another main
+// script.
 #include "core/engine.h"
 #include "core/flow_opcodes.h"
 #include "core/log_kinds.h"
@@ -108,29 +109,24 @@ int CmdReturnText(Engine& e) {
     return ReturnText(e);
 }
 
-// The return from a file-mode event.
-int CmdReturnEventText(Engine& e) {
+// The return from a file-mode event handler to the calling text; `waits`
+// wait modes come off, and the handler yields to the wait beneath.
+int ReturnFromFileEvent(Engine& e, int waits) {
     if (ReturnText(e) != 0)
         return -1;
-    PopVmState(e);
+    PopVmStates(e, waits);
     return e.app.closingFlag ? -1 : 1;
 }
 
+int CmdReturnEventText(Engine& e) {
+    return ReturnFromFileEvent(e, 1);
+}
+
+// The same with the number of wait modes to take off given.
 int CmdReturnTextMode(Engine& e) {
     e.scriptIP += 4;
     std::int32_t n = EvalInt(e);
-    if (ReturnText(e) != 0)
-        return -1;
-    PopVmStates(e, n);
-    return e.app.closingFlag ? -1 : 1;
-}
-
-// The return from a label-mode event.
-int CmdReturnEvent(Engine& e) {
-    if (!ReturnToPopped(e))
-        return -1;
-    PopVmState(e);
-    return e.app.closingFlag ? -1 : 1;
+    return ReturnFromFileEvent(e, n);
 }
 
 // Another main script: the stacks and label hooks of the old one go, every
@@ -153,7 +149,6 @@ void FillTextLevelOpcodes(Engine& e) {
     t[0x017] = &CmdLoadSo4;
     t[0x01D] = &CmdGosubText;
     t[0x01E] = &CmdReturnText;
-    t[0x02B] = &CmdReturnEvent;
     t[0x02C] = &CmdReturnEventText;
     t[0x0D5] = &CmdReturnTextMode;
     t[0x244] = &CmdOnGosubText;

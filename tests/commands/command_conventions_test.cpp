@@ -25,10 +25,6 @@ using ::testing::ElementsAreArray;
 
 class ConventionsTest : public EngineFixture {
   protected:
-    void TearDown() override {
-        gProbe = nullptr;
-        EngineFixture::TearDown();
-    }
     std::uint32_t Messages(Engine& e) {
         return static_cast<HeadlessHost&>(e.host).MessagesDelivered();
     }

@@ -11,24 +11,10 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-class BlocksTest : public FlowFixture {
-  protected:
-    void Fresh() {
-        TearDown();
-        SetUp();
-        marks.clear();
-        action = nullptr;
-    }
-};
-
-struct BlockCase {
-    const char* name;
-    const char* source;
-    std::vector<int> marks;
-};
+class BlocksTest : public FlowFixture {};
 
 TEST_F(BlocksTest, BlocksRunTheirBranchesAndLoops) {
-    const BlockCase cases[] = {
+    const MarksCase cases[] = {
         {"switch falls through from the matching case",
          R"(
             _switch 2
@@ -199,7 +185,7 @@ TEST_F(BlocksTest, BlocksRunTheirBranchesAndLoops) {
             _endif)",
          {2, 4, 5}},
     };
-    for (const BlockCase& c : cases) {
+    for (const MarksCase& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
         Script("INIT.SO4", std::string(c.source) + "\n_end");
@@ -209,14 +195,8 @@ TEST_F(BlocksTest, BlocksRunTheirBranchesAndLoops) {
     }
 }
 
-struct BlockError {
-    const char* name;
-    const char* source;
-    const char* box;
-};
-
 TEST_F(BlocksTest, MismatchedOrBrokenBlocksEndTheProgram) {
-    const BlockError cases[] = {
+    const ErrorBoxCase cases[] = {
         {"switch without endswitch", "_switch 1\n_case 1", "switch の nest が異常です"},
         {"case reached without its switch", R"(
             _goto inside
@@ -249,7 +229,7 @@ TEST_F(BlocksTest, MismatchedOrBrokenBlocksEndTheProgram) {
         {"an endwhile whose slot points outside the text", "_endwhile 99999",
          "jump 先が text の外です(99999)"},
     };
-    for (const BlockError& c : cases) {
+    for (const ErrorBoxCase& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
         Script("INIT.SO4", std::string(c.source) + "\nmark 9\n_end");

@@ -22,10 +22,6 @@ using ::testing::ElementsAre;
 
 class BoxesTest : public EngineFixture {
   protected:
-    void TearDown() override {
-        gProbe = nullptr;
-        EngineFixture::TearDown();
-    }
     // The mode each box or dialog was shown in.
     void RecordModes() {
         Options().onBox = [this](const RecordedBox&) { modes_.push_back(E().vm.mode); };

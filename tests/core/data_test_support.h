@@ -22,11 +22,6 @@ struct VarCase {
 
 class DataScriptTest : public EngineFixture {
   protected:
-    void TearDown() override {
-        gProbe = nullptr;
-        EngineFixture::TearDown();
-    }
-
     // Runs `body`, then a probe that copies the variables and the debug log,
     // then `_end`. No box may appear.
     void Run(const std::string& body) {

@@ -85,13 +85,7 @@ std::string ProbeLine(const ExprCase& c) {
     return ".op 0x3F0 len=" + std::to_string(4 + count) + "\n.bytes " + c.bytes + "\n";
 }
 
-class ExpressionTest : public EngineFixture {
-  protected:
-    void TearDown() override {
-        gProbe = nullptr;
-        EngineFixture::TearDown();
-    }
-};
+class ExpressionTest : public EngineFixture {};
 
 TEST_F(ExpressionTest, ValuesAndVariablesOfEveryItem) {
     std::string source = "_let R5, 7\n";

@@ -16,11 +16,28 @@
 
 namespace korva::test {
 
+// A case of a table whose scripts end normally: the marks they leave.
+struct MarksCase {
+    const char* name;
+    const char* source;
+    std::vector<int> marks;
+};
+
+// A case of a table whose scripts end with a script error: its box text.
+struct ErrorBoxCase {
+    const char* name;
+    const char* source;
+    const char* box;
+};
+
 class FlowFixture : public EngineFixture {
   protected:
-    void TearDown() override {
-        gProbe = nullptr;
-        EngineFixture::TearDown();
+    // A fresh game folder and host for the next case of a table.
+    void Fresh() {
+        TearDown();
+        SetUp();
+        marks.clear();
+        action = nullptr;
     }
 
     static std::string Expand(std::string_view source) {

@@ -15,13 +15,6 @@ using ::testing::ElementsAreArray;
 
 class FlowTest : public FlowFixture {
   protected:
-    // A fresh game folder and host for the next case of a table.
-    void Fresh() {
-        TearDown();
-        SetUp();
-        marks.clear();
-        action = nullptr;
-    }
     // Hooks timer_event to the label held in R50, as the label command does.
     static void HookTimerToR50(Engine& e) {
         SetLabelEventHook(e, TimerEvent, static_cast<std::uint32_t>(GetVar(e, 50)));
@@ -29,14 +22,8 @@ class FlowTest : public FlowFixture {
     }
 };
 
-struct RunCase {
-    const char* name;
-    const char* source;
-    std::vector<int> marks;
-};
-
 TEST_F(FlowTest, JumpsCallsAndLabels) {
-    const RunCase cases[] = {
+    const MarksCase cases[] = {
         {"gosub returns after itself",
          R"(
             _gosub sub
@@ -118,7 +105,7 @@ TEST_F(FlowTest, JumpsCallsAndLabels) {
             _end)",
          {-1, 2}},
     };
-    for (const RunCase& c : cases) {
+    for (const MarksCase& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
         Script("INIT.SO4", c.source);
@@ -260,7 +247,7 @@ TEST_F(FlowTest, LibraryRunsAtTheNextLevelAndStaysLoaded) {
 // A library freed or replaced while a level runs it: that level goes on in
 // its own copy of the text and frees the copy when it returns.
 TEST_F(FlowTest, LibraryFreedOrReplacedWhileRunningGoesOnInItsOwnCopy) {
-    const RunCase cases[] = {
+    const MarksCase cases[] = {
         {"freed",
          R"(
             _lib_free 3
@@ -282,7 +269,7 @@ TEST_F(FlowTest, LibraryFreedOrReplacedWhileRunningGoesOnInItsOwnCopy) {
             _return)",
          {1, 2, 3, 4, 1, 6}},
     };
-    for (const RunCase& c : cases) {
+    for (const MarksCase& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
         Script("INIT.SO4", R"(
@@ -327,14 +314,8 @@ TEST_F(FlowTest, LoadSo4FromACalledFileStartsOverAtLevelZero) {
     EXPECT_THAT(BoxTexts(), ElementsAre());
 }
 
-struct ErrorCase {
-    const char* name;
-    const char* source;
-    const char* box;
-};
-
 TEST_F(FlowTest, BrokenFlowEndsTheProgramWithItsMessage) {
-    const ErrorCase cases[] = {
+    const ErrorBoxCase cases[] = {
         {"push onto a full stack", R"(
             _let R1, 0
             _while R1 < 8192
@@ -376,7 +357,7 @@ TEST_F(FlowTest, BrokenFlowEndsTheProgramWithItsMessage) {
         {"a library that does not load", "_lib_load 2, \"NONE.SO4\"",
          "NONE.SO4 がライブラリーとして読み込めません (INIT.SO4)"},
     };
-    for (const ErrorCase& c : cases) {
+    for (const ErrorBoxCase& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
         Script("INIT.SO4", std::string(c.source) + "\nmark 9\n_end");
@@ -475,34 +456,71 @@ TEST_F(FlowTest, EventEnteredOnTheTickAWaitEndsRunsBeforeTheWaitEnds) {
     EXPECT_THAT(BoxTexts(), ElementsAre());
 }
 
-// A label hook set inside a called file points into that file's text: it
-// goes off when the file returns and its text is freed.
-TEST_F(FlowTest, LabelHookInACalledFileGoesOffWhenTheFileReturns) {
-    Script("INIT.SO4", R"(
-        _gosub_text "SUB.SO4"
-        act 2
-        _wait 1000
-        mark 100
-        _end)");
-    Script("SUB.SO4", R"(
-        _let_label R50, handler
-        act 1
-        _wait 500
-        _return_text
-    handler:
-        mark 1
-        _return_event)");
-    action = [&](Engine& e, int act) {
-        if (act == 1)
-            HookTimerToR50(e);
-        else
-            EXPECT_EQ(e.eventHooks[TimerEvent].mode, 0);
+// A label hook points into the text it was set in: set in a called file, it
+// goes off when the file returns and its text is freed; set in a library, it
+// stays valid while the library is loaded, even after the library returned,
+// and freeing the library switches it off. Act 2 comes after the text went.
+TEST_F(FlowTest, LabelHookGoesOffWhenItsTextGoes) {
+    struct Case {
+        const char* name;
+        const char* init;
+        const char* file; // the text that sets the hook
+        const char* source;
+        std::size_t minMarks;
+    } cases[] = {
+        {"a called file", R"(
+            _gosub_text "SUB.SO4"
+            act 2
+            _wait 1000
+            mark 100
+            _end)",
+         "SUB.SO4", R"(
+            _let_label R50, handler
+            act 1
+            _wait 500
+            _return_text
+        handler:
+            mark 1
+            _return_event)",
+         3},
+        {"a library", R"(
+            _lib_load 4, "LIB.SO4"
+            _lib_call 4
+            _wait 400
+            mark 100
+            _lib_free 4
+            act 2
+            _wait 400
+            _end)",
+         "LIB.SO4", R"(
+            _let_label R50, handler
+            act 1
+            _return_text
+        handler:
+            _goto on
+            mark 9
+        on:
+            mark 1
+            _return_event)",
+         2},
     };
-    Run();
-    ASSERT_GE(marks.size(), 3u);
-    EXPECT_EQ(marks.back(), 100);
-    EXPECT_EQ(std::count(marks.begin(), marks.end(), 1), static_cast<long>(marks.size() - 1));
-    EXPECT_THAT(BoxTexts(), ElementsAre());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Script("INIT.SO4", c.init);
+        Script(c.file, c.source);
+        action = [&](Engine& e, int act) {
+            if (act == 1)
+                HookTimerToR50(e);
+            else
+                EXPECT_EQ(e.eventHooks[TimerEvent].mode, 0);
+        };
+        Run();
+        ASSERT_GE(marks.size(), c.minMarks);
+        EXPECT_EQ(marks.back(), 100);
+        EXPECT_EQ(std::count(marks.begin(), marks.end(), 1), static_cast<long>(marks.size() - 1));
+        EXPECT_THAT(BoxTexts(), ElementsAre());
+    }
 }
 
 // A handler of the main script that fires while a called file runs reads its
@@ -538,41 +556,6 @@ TEST_F(FlowTest, MainScriptHandlerFiringInACalledFileRunsInItsOwnText) {
     EXPECT_EQ(marks[0], 1);
     EXPECT_EQ(marks[1], 2);
     EXPECT_THAT(std::vector<int>(marks.end() - 2, marks.end()), ElementsAre(50, 100));
-    EXPECT_THAT(BoxTexts(), ElementsAre());
-}
-
-// A label hook in a library stays valid while the library is loaded, even
-// after the library returned; freeing the library switches it off.
-TEST_F(FlowTest, LabelHookInALibraryLivesAsLongAsTheLibrary) {
-    Script("INIT.SO4", R"(
-        _lib_load 4, "LIB.SO4"
-        _lib_call 4
-        _wait 400
-        mark 100
-        _lib_free 4
-        act 2
-        _wait 400
-        _end)");
-    Script("LIB.SO4", R"(
-        _let_label R50, handler
-        act 1
-        _return_text
-    handler:
-        _goto on
-        mark 9
-    on:
-        mark 1
-        _return_event)");
-    action = [&](Engine& e, int act) {
-        if (act == 1)
-            HookTimerToR50(e);
-        else
-            EXPECT_EQ(e.eventHooks[TimerEvent].mode, 0);
-    };
-    Run();
-    ASSERT_GE(marks.size(), 2u);
-    EXPECT_EQ(marks.back(), 100);
-    EXPECT_EQ(std::count(marks.begin(), marks.end(), 1), static_cast<long>(marks.size() - 1));
     EXPECT_THAT(BoxTexts(), ElementsAre());
 }
 

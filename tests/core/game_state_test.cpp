@@ -33,10 +33,6 @@ constexpr std::size_t kImageSize = 4 * (1000 + kSecondVars) + 260;
 
 class GameStateTest : public EngineFixture {
   protected:
-    void TearDown() override {
-        gProbe = nullptr;
-        EngineFixture::TearDown();
-    }
     // Runs the script as the start script; the n-th probe instruction calls
     // steps[n].
     void RunWithProbes(const std::string& source, std::vector<std::function<void(Engine&)>> steps) {

@@ -16,10 +16,6 @@ using ::testing::HasSubstr;
 
 class InterpreterTest : public EngineFixture {
   protected:
-    void TearDown() override {
-        gProbe = nullptr;
-        EngineFixture::TearDown();
-    }
     // Runs the script as the start script and returns the virtual times at
     // which the probe ran.
     std::vector<std::uint32_t> RunProbed(const std::string& source) {

@@ -16,13 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class StartupTest : public EngineFixture {
-  protected:
-    void TearDown() override {
-        gProbe = nullptr;
-        EngineFixture::TearDown();
-    }
-};
+class StartupTest : public EngineFixture {};
 
 TEST_F(StartupTest, ConfigFileEntriesInLineOrderWithStarReplaced) {
     auto lines = DefaultConfigLines("*.SO4");

@@ -184,30 +184,25 @@ TEST_F(StringOpcodeTest, CompareFamilies) {
 
 TEST_F(StringOpcodeTest, CaseFoldingStopsAtDoubleByteCharacters) {
     // The trail bytes 0x41 and 0x61 are letters only to a byte-wise fold.
-    RunStrings("_strcpy_raw 0, 0, \"\\x82\\x41\"\n"
-               "_stricmp_raw R10, 0, 0, \"\\x82\\x61\"\n"
-               "_mbsicmp_raw R11, 0, 0, \"\\x82\\x61\"\n"
-               "_mbsnicmp_raw R12, 0, 0, 1, \"\\x82\\x61\"\n");
-    EXPECT_EQ(Var(10), 0);
-    EXPECT_EQ(Var(11), 1);
-    EXPECT_EQ(Var(12), 1);
+    RunCases({
+        {"_strcpy_raw 0, 0, \"\\x82\\x41\"", 0},
+        {"_stricmp_raw {d}, 0, 0, \"\\x82\\x61\"", 0},
+        {"_mbsicmp_raw {d}, 0, 0, \"\\x82\\x61\"", 1},
+        {"_mbsnicmp_raw {d}, 0, 0, 1, \"\\x82\\x61\"", 1},
+    });
 }
 
 TEST_F(StringOpcodeTest, LengthsCountDoubleByteCharactersAsOne) {
     // あい is 0x82 0xA0 0x82 0xA2; 表 ends in 0x5C, which is no backslash.
-    RunStrings("_mbslen_raw R10, \"\\x82\\xA0\\x82\\xA2A\"\n"
-               "_strlen_raw R11, \"\\x82\\xA0\\x82\\xA2A\"\n"
-               "_mbslen_text R12, \"\\x95\\x5C\\x5C\"\n"
-               "_strcpy_raw 0, 0, \"A\\x95\"\n" // a lead byte before the NUL
-               "_mbslen_str R13, 0, 0\n"
-               "_strlen_str R14, 0, 0\n"
-               "_strlen_text R15, \"\"\n");
-    EXPECT_EQ(Var(10), 3);
-    EXPECT_EQ(Var(11), 5);
-    EXPECT_EQ(Var(12), 2);
-    EXPECT_EQ(Var(13), 1);
-    EXPECT_EQ(Var(14), 2);
-    EXPECT_EQ(Var(15), 0);
+    RunCases({
+        {"_mbslen_raw {d}, \"\\x82\\xA0\\x82\\xA2A\"", 3},
+        {"_strlen_raw {d}, \"\\x82\\xA0\\x82\\xA2A\"", 5},
+        {"_mbslen_text {d}, \"\\x95\\x5C\\x5C\"", 2},
+        {"_strcpy_raw 0, 0, \"A\\x95\"", 0}, // a lead byte before the NUL
+        {"_mbslen_str {d}, 0, 0", 1},
+        {"_strlen_str {d}, 0, 0", 2},
+        {"_strlen_text {d}, \"\"", 0},
+    });
 }
 
 TEST_F(StringOpcodeTest, CharacterCountsNeverSplitADoubleByteCharacter) {

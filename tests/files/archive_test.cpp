@@ -97,10 +97,6 @@ std::vector<ArchiveMember> StandardMembers() {
 
 class ArchiveTest : public EngineFixture {
   protected:
-    void TearDown() override {
-        test::gProbe = nullptr;
-        EngineFixture::TearDown();
-    }
     // An engine whose current directory is the drive root, so that only the
     // search folders find names in C:\GAME.
     Engine& Start() {

@@ -15,11 +15,6 @@ namespace korva::test {
 
 class GraphicsTest : public EngineFixture {
   protected:
-    void TearDown() override {
-        gProbe = nullptr;
-        EngineFixture::TearDown();
-    }
-
     // `body` runs inside the script's first instruction.
     void RunProbe(const std::function<void(Engine&)>& body,
                   const ProgramProfile& profile = KorvaTestProfile()) {

@@ -4,6 +4,7 @@
 #include "asm/pack_script.h"
 #include "core/startup.h"
 #include "platform/cp932.h"
+#include "support/test_commands.h"
 
 #include <fstream>
 #include <random>
@@ -24,6 +25,8 @@ void EngineFixture::SetUp() {
 }
 
 void EngineFixture::TearDown() {
+    // A probe captures the test's own locals; the next test sets its own.
+    gProbe = nullptr;
     engine_.reset();
     host_.reset();
     std::error_code ec;
