@@ -238,17 +238,7 @@ int CmdMbsNByteCount(Engine& e) {
     int32_t p = EvalInt(e);
     auto k = static_cast<uint32_t>(EvalInt(e)); // a C count: -1 is all of it
     std::string bytes = ReadStrVar(e, s, p);
-    std::size_t i = 0;
-    for (uint32_t n = 0; n < k && i < bytes.size(); ++n) {
-        if (IsSjisLead(static_cast<uint8_t>(bytes[i]))) {
-            if (i + 1 >= bytes.size())
-                break;
-            i += 2;
-        } else {
-            i += 1;
-        }
-    }
-    SetVar(e, d, static_cast<int32_t>(i));
+    SetVar(e, d, static_cast<int32_t>(SjisLeadingChars(bytes, k).size()));
     return 0;
 }
 

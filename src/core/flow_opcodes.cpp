@@ -1,5 +1,5 @@
-// Stack opcodes, jumps and calls inside the current text, numbered labels,
-// call frames over script variables and the returns of label-mode events.
+// Stack opcodes, jumps and calls inside the current text, numbered labels and
+// call frames over script variables.
 #include "core/flow_opcodes.h"
 
 #include "core/engine.h"
@@ -8,7 +8,6 @@
 #include "core/script_error.h"
 #include "core/script_vars.h"
 #include "core/text_levels.h"
-#include "core/vm_state.h"
 
 #include <algorithm>
 
@@ -254,34 +253,12 @@ int CmdCallLanding(Engine& e) {
     return 0;
 }
 
-// The return of a label-mode event handler to the popped offset; `waits`
-// wait modes come off, and the handler yields to the wait beneath.
-int ReturnFromLabelEvent(Engine& e, int waits) {
-    if (!ReturnToPopped(e))
-        return -1;
-    PopVmStates(e, waits);
-    return e.app.closingFlag ? -1 : 1;
-}
-
-int CmdReturnEvent(Engine& e) {
-    return ReturnFromLabelEvent(e, 1);
-}
-
-// The same with the number of wait modes to take off given.
-int CmdReturnMode(Engine& e) {
-    e.scriptIP += 4;
-    std::int32_t n = EvalInt(e);
-    return ReturnFromLabelEvent(e, n);
-}
-
 } // namespace
 
 void FillJumpOpcodes(Engine& e) {
     auto& t = e.opcodeTable;
-    t[0x02B] = &CmdReturnEvent;
     t[0x0E8] = &CmdCall;
     t[0x0E9] = &CmdCallLanding;
-    t[0x0EA] = &CmdReturnMode;
     t[0x216] = &CmdPush;
     t[0x217] = &CmdPop;
     t[0x218] = &CmdPushVars;

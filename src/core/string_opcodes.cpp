@@ -80,32 +80,11 @@ std::uint8_t ByteAt(std::string_view s, std::size_t i) {
     return i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0;
 }
 
-// The bytes of the first `limit` whole characters of `s`; a lead byte at the
-// end of the string is half a character and is left out. `chars` gets the
-// number of characters taken.
-std::string_view LeadingChars(std::string_view s, uint64_t limit, uint64_t* chars = nullptr) {
-    std::size_t i = 0;
-    uint64_t n = 0;
-    while (n < limit && i < s.size()) {
-        if (IsSjisLead(ByteAt(s, i))) {
-            if (i + 1 >= s.size())
-                break;
-            i += 2;
-        } else {
-            i += 1;
-        }
-        ++n;
-    }
-    if (chars)
-        *chars = n;
-    return s.substr(0, i);
-}
-
 // The first `limit` bytes of `s`, or its first `limit` whole characters when
 // `inChars`; `taken` gets how many bytes or characters that is.
 std::string_view Leading(std::string_view s, uint64_t limit, bool inChars, uint64_t& taken) {
     if (inChars)
-        return LeadingChars(s, limit, &taken);
+        return SjisLeadingChars(s, limit, &taken);
     taken = std::min<uint64_t>(limit, s.size());
     return s.substr(0, static_cast<std::size_t>(taken));
 }
@@ -393,7 +372,7 @@ template <Src F, bool Chars> int CmdLength(Engine& e) {
     Source src = ReadSource(e, F);
     std::string bytes = Bytes(e, src);
     uint64_t chars = 0;
-    LeadingChars(bytes, kNoLimit, &chars);
+    SjisLeadingChars(bytes, kNoLimit, &chars);
     SetVar(e, d, static_cast<int32_t>(Chars ? chars : bytes.size()));
     return 0;
 }

@@ -1,6 +1,5 @@
 // Moving between script texts: calling a file at the next text level, the
-// returns from it and from file-mode events, and starting another main
-// script.
+// returns from it and from events, and starting another main script.
 #include "core/engine.h"
 #include "core/flow_opcodes.h"
 #include "core/log_kinds.h"
@@ -109,24 +108,35 @@ int CmdReturnText(Engine& e) {
     return ReturnText(e);
 }
 
-// The return from a file-mode event handler to the calling text; `waits`
-// wait modes come off, and the handler yields to the wait beneath.
-int ReturnFromFileEvent(Engine& e, int waits) {
-    if (ReturnText(e) != 0)
+// The return of an event handler: a label-mode handler to the popped
+// offset, a file-mode one out of its file. `waits` wait modes come off, and
+// the handler yields to the wait beneath.
+int ReturnFromEvent(Engine& e, bool fileMode, int waits) {
+    if (fileMode ? ReturnText(e) != 0 : !ReturnToPopped(e))
         return -1;
     PopVmStates(e, waits);
     return e.app.closingFlag ? -1 : 1;
 }
 
-int CmdReturnEventText(Engine& e) {
-    return ReturnFromFileEvent(e, 1);
+int CmdReturnEvent(Engine& e) {
+    return ReturnFromEvent(e, false, 1);
 }
 
-// The same with the number of wait modes to take off given.
+int CmdReturnEventText(Engine& e) {
+    return ReturnFromEvent(e, true, 1);
+}
+
+// The same two with the number of wait modes to take off given.
+int CmdReturnMode(Engine& e) {
+    e.scriptIP += 4;
+    std::int32_t n = EvalInt(e);
+    return ReturnFromEvent(e, false, n);
+}
+
 int CmdReturnTextMode(Engine& e) {
     e.scriptIP += 4;
     std::int32_t n = EvalInt(e);
-    return ReturnFromFileEvent(e, n);
+    return ReturnFromEvent(e, true, n);
 }
 
 // Another main script: the stacks and label hooks of the old one go, every
@@ -149,8 +159,10 @@ void FillTextLevelOpcodes(Engine& e) {
     t[0x017] = &CmdLoadSo4;
     t[0x01D] = &CmdGosubText;
     t[0x01E] = &CmdReturnText;
+    t[0x02B] = &CmdReturnEvent;
     t[0x02C] = &CmdReturnEventText;
     t[0x0D5] = &CmdReturnTextMode;
+    t[0x0EA] = &CmdReturnMode;
     t[0x244] = &CmdOnGosubText;
 }
 

@@ -4,9 +4,8 @@
 #include "core/log_kinds.h"
 #include "core/message_box.h"
 #include "core/sjis_text.h"
+#include "graphics/timed_rect.h"
 #include "graphics/window_blit.h"
-
-#include <string>
 
 namespace korva {
 
@@ -35,17 +34,10 @@ DissolveState DescribeCopy(Engine& e, Surface& src, int srcSlot, int sx, int sy,
     d.sourceBytes = sg.bytes;
     d.value = key;
     if (sg.bytes == 3 && key != -1) {
-        if (keyMode == 0) { // a palette index: its base colour 0x00RRGGBB
-            const std::uint32_t base = BaseColorAt(e, key);
-            d.blue = static_cast<std::uint8_t>(base);
-            d.green = static_cast<std::uint8_t>(base >> 8);
-            d.red = static_cast<std::uint8_t>(base >> 16);
-        } else { // 0x00BBGGRR
-            const auto c = static_cast<std::uint32_t>(key);
-            d.blue = static_cast<std::uint8_t>(c >> 16);
-            d.green = static_cast<std::uint8_t>(c >> 8);
-            d.red = static_cast<std::uint8_t>(c);
-        }
+        if (keyMode == 0) // a palette index
+            SetColorFromRrggbb(d, BaseColorAt(e, key));
+        else
+            SetColorFromBbggrr(d, static_cast<std::uint32_t>(key));
     }
     return d;
 }
@@ -109,14 +101,7 @@ int CopyRect(Engine& e, int effect, int key, int keyMode, int source, int sx, in
     }
     if (!dst->HasDib() || !src->HasDib())
         return 0; // nothing to dissolve from or into
-    if (effect < 0 || effect > kLastCopyPattern)
-        ReportOnce(e, kLogEffectRange, "CopyRect: effect out of range: " + std::to_string(effect));
-    DissolveState& copy = e.fillCopy.copy;
-    copy = d;
-    copy.effect = effect;
-    copy.step = 0;
-    copy.tickCounter = 0;
-    return 1;
+    return StartTimedCopy(e, d, effect);
 }
 
 void RedrawRect(Engine& e, int slot, int x, int y, int width, int height) {

@@ -4,9 +4,8 @@
 #include "core/log_kinds.h"
 #include "core/message_box.h"
 #include "core/sjis_text.h"
+#include "graphics/timed_rect.h"
 #include "graphics/window_blit.h"
-
-#include <string>
 
 namespace korva {
 
@@ -33,14 +32,9 @@ DissolveState DescribeFill(Engine& e, Surface& s, int slot, int color, int color
                              BoxButtons::Ok);
         d.blue = static_cast<std::uint8_t>(c); // the low byte is the index
     } else if (colorMode == 1) {
-        d.blue = static_cast<std::uint8_t>(c >> 16);
-        d.green = static_cast<std::uint8_t>(c >> 8);
-        d.red = static_cast<std::uint8_t>(c);
+        SetColorFromBbggrr(d, c);
     } else {
-        const std::uint32_t base = BaseColorAt(e, color);
-        d.blue = static_cast<std::uint8_t>(base);
-        d.green = static_cast<std::uint8_t>(base >> 8);
-        d.red = static_cast<std::uint8_t>(base >> 16);
+        SetColorFromRrggbb(d, BaseColorAt(e, color));
     }
     return d;
 }
@@ -86,14 +80,7 @@ int ClsRect(Engine& e, int effect, int color, int colorMode, int slot, int x, in
     }
     if (!s->HasDib())
         return 0; // nothing to dissolve into
-    if (effect < 0 || effect > kLastCopyPattern)
-        ReportOnce(e, kLogEffectRange, "ClsRect: effect out of range: " + std::to_string(effect));
-    DissolveState& fill = e.fillCopy.fill;
-    fill = d;
-    fill.effect = effect;
-    fill.step = 1;
-    fill.tickCounter = 0;
-    return 1;
+    return StartTimedFill(e, d, effect);
 }
 
 } // namespace korva

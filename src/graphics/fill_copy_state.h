@@ -40,6 +40,20 @@ struct DissolveState {
     int tickCounter = 0;
 };
 
+// The colour bytes from a script colour 0x00BBGGRR.
+inline void SetColorFromBbggrr(DissolveState& d, std::uint32_t c) {
+    d.blue = static_cast<std::uint8_t>(c >> 16);
+    d.green = static_cast<std::uint8_t>(c >> 8);
+    d.red = static_cast<std::uint8_t>(c);
+}
+
+// The colour bytes from a palette base colour 0x00RRGGBB.
+inline void SetColorFromRrggbb(DissolveState& d, std::uint32_t c) {
+    d.blue = static_cast<std::uint8_t>(c);
+    d.green = static_cast<std::uint8_t>(c >> 8);
+    d.red = static_cast<std::uint8_t>(c >> 16);
+}
+
 struct FillCopyState {
     DissolveState fill; // VmState 2
     DissolveState copy; // VmState 3

@@ -9,15 +9,31 @@
 #include "graphics/fill.h"
 #include "graphics/window_blit.h"
 
+#include <string>
+
 namespace korva {
 
 namespace {
 
-// The last step of each kind: the fill paints steps 1 to 8 (effect 1) or
-// 1 to 9 (tiles), the copy steps 0 to 9 either way.
+// The steps of each kind: the fill paints steps 1 to 8 (effect 1) or 1 to 9
+// (tiles), the copy steps 0 to 9 either way.
+constexpr int kFillFirstStep = 1;
 constexpr int kFillLastPhaseStep = 8;
 constexpr int kFillLastTileStep = 9;
+constexpr int kCopyFirstStep = 0;
 constexpr int kCopyLastStep = 9;
+
+int Start(Engine& e, DissolveState& pending, const DissolveState& d, int effect, int firstStep,
+          const char* who) {
+    if (effect < 0 || effect > kLastCopyPattern)
+        ReportOnce(e, kLogEffectRange,
+                   std::string(who) + ": effect out of range: " + std::to_string(effect));
+    pending = d;
+    pending.effect = effect;
+    pending.step = firstStep;
+    pending.tickCounter = 0;
+    return 1;
+}
 
 // Whether the slot still holds the section the dissolve was set up on.
 bool SameSection(Engine& e, int slot, std::uint32_t handle) {
@@ -64,6 +80,14 @@ void Abandon(Engine& e, DissolveState& d) {
 }
 
 } // namespace
+
+int StartTimedFill(Engine& e, const DissolveState& d, int effect) {
+    return Start(e, e.fillCopy.fill, d, effect, kFillFirstStep, "ClsRect");
+}
+
+int StartTimedCopy(Engine& e, const DissolveState& d, int effect) {
+    return Start(e, e.fillCopy.copy, d, effect, kCopyFirstStep, "CopyRect");
+}
 
 void ClsRectTick(Engine& e) {
     DissolveState& d = e.fillCopy.fill;

@@ -42,4 +42,22 @@ bool SjisEqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string_view SjisLeadingChars(std::string_view s, std::uint64_t limit, std::uint64_t* chars) {
+    std::size_t i = 0;
+    std::uint64_t n = 0;
+    while (n < limit && i < s.size()) {
+        if (IsSjisLead(static_cast<std::uint8_t>(s[i]))) {
+            if (i + 1 >= s.size())
+                break;
+            i += 2;
+        } else {
+            i += 1;
+        }
+        ++n;
+    }
+    if (chars)
+        *chars = n;
+    return s.substr(0, i);
+}
+
 } // namespace korva

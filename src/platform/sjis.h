@@ -19,5 +19,10 @@ std::size_t FindLastBackslash(std::string_view s);
 bool HasFolderPart(std::string_view s);
 // ASCII-only case folding that steps over double-byte characters.
 bool SjisEqualNoCase(std::string_view a, std::string_view b);
+// The bytes of the first `limit` whole characters of `s`; a lead byte at the
+// end of the string is half a character and is left out. `chars` gets the
+// number of characters taken.
+std::string_view SjisLeadingChars(std::string_view s, std::uint64_t limit,
+                                  std::uint64_t* chars = nullptr);
 
 } // namespace korva

@@ -8,13 +8,12 @@
 #include "core/startup.h"
 #include "fixtures/state_writer.h"
 #include "support/engine_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/test_commands.h"
 
 #include <gmock/gmock.h>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 namespace korva::test {
 namespace {
@@ -223,26 +222,6 @@ TEST_F(GameStateTest, MainScriptNameEndsInsideItsBuffer) {
     ASSERT_EQ(LoadStateRaw(e, "LONG.DAT"), 1);
     EXPECT_EQ(e.textSlots[0], std::string(258, 'A') + "B");
 }
-
-// Makes every write past `bytes` of a file fail (EFBIG) while it lives.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        struct rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldSignal_);
-    }
-
-  private:
-    struct rlimit old_ {};
-    void (*oldSignal_)(int) = nullptr;
-};
 
 TEST_F(GameStateTest, ASaveThatFailsLeavesThePreviousFile) {
     Engine& e = Small();

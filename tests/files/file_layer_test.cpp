@@ -6,16 +6,15 @@
 #include "platform/cp932.h"
 #include "platform/file_namespace.h"
 #include "support/engine_fixture.h"
+#include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace korva {
@@ -23,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::EngineFixture;
+using test::FileSizeLimit;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes B(std::string_view s) {
@@ -393,26 +393,6 @@ TEST_F(FileLayerTest, WritesFollowTheInstallFolderRule) {
               std::vector<std::string>{"C:\\NOPE\\D.SAV が create できません (TEST.SO4)"});
 }
 
-// Makes every write that grows a file fail (EFBIG) while it lives.
-class NoRoomToWrite {
-  public:
-    NoRoomToWrite() {
-        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        struct rlimit none = old_;
-        none.rlim_cur = 0;
-        ::setrlimit(RLIMIT_FSIZE, &none);
-    }
-    ~NoRoomToWrite() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldSignal_);
-    }
-
-  private:
-    struct rlimit old_ {};
-    void (*oldSignal_)(int) = nullptr;
-};
-
 TEST_F(FileLayerTest, AFailedWriteLeavesThePreviousFile) {
     Engine& e = Start();
     WriteHost(DriveC() / "KEEP.SAV", "previous");
@@ -430,7 +410,7 @@ TEST_F(FileLayerTest, AFailedWriteLeavesThePreviousFile) {
         ASSERT_EQ(CreateOpenFile(e, "C:\\KEEP.SAV", 1), 0);
         Reply(IdCancel);
         {
-            NoRoomToWrite full;
+            FileSizeLimit full(0);
             EXPECT_EQ(WriteOpenFile(e, "lost", 4, written, prompt), 0);
         }
         EXPECT_EQ(CloseOpenFile(e), 1);
