@@ -12,15 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class EventsTest : public InputFixture {
-  protected:
-    void Fresh() {
-        TearDown();
-        SetUp();
-        marks.clear();
-        action = nullptr;
-    }
-};
+class EventsTest : public InputFixture {};
 
 struct Seen {
     std::int32_t r10 = 0, r11 = 0;

@@ -15,12 +15,6 @@ using ::testing::ElementsAre;
 
 class WindowProcTest : public InputFixture {
   protected:
-    void Fresh() {
-        TearDown();
-        SetUp();
-        marks.clear();
-        action = nullptr;
-    }
     const RecordedWindow& WindowRecord(WindowId id) {
         const auto& all = Host().Windows();
         auto it = std::find_if(all.begin(), all.end(),
