@@ -166,7 +166,7 @@ struct Engine {
     PaletteState palette;
     FillCopyState fillCopy; // timed fills and copies, copy patterns, MmxAvailable
     ImageLoadState images;  // the image placements, the packed-to-24-bit palette, Pt1ChannelMask
-    int menuHeight = 19; // the main window's menu bar, as last measured
+    int menuHeight = 19;    // the main window's menu bar, as last measured
 
     // Interpreter
     std::vector<std::int32_t> scriptVars;

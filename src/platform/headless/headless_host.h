@@ -49,7 +49,7 @@ struct HeadlessOptions {
     std::deque<BoxReply> replies;
     std::vector<InputEvent> input;
     std::uint32_t startTime = 0;
-    std::int64_t calendarStart = 946684800; // calendar time at startTime (2000-01-01)
+    std::int64_t calendarStart = 946684800;   // calendar time at startTime (2000-01-01)
     std::uint32_t instructionCostMicros = 10; // virtual time per executed instruction
     std::uint32_t maxMillis = 600000;         // then the program is closed from outside
     bool echoBoxes = false;                   // one UTF-8 line per box on stdout
