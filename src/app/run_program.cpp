@@ -97,6 +97,7 @@ int RunHeadless(const ProgramProfile& profile, const HostSettings& s) {
     o.registryFile = s.registryFile;
     o.lockFolder = s.lockFolder;
     o.echoBoxes = true;
+    o.echoDebug = true;
     if (std::string max = Env("KORVA_MAX_MS"); !max.empty())
         o.maxMillis = static_cast<std::uint32_t>(std::strtoul(max.c_str(), nullptr, 10));
     if (std::string answers = Env("KORVA_ANSWERS"); !answers.empty()) {
@@ -109,12 +110,16 @@ int RunHeadless(const ProgramProfile& profile, const HostSettings& s) {
         text << file.rdbuf();
         o.replies = ParseReplies(text.str());
     }
+    const std::uint32_t maxMillis = o.maxMillis;
     HeadlessHost host(std::move(o));
     int code = 0;
     {
         auto engine = std::make_unique<Engine>(host, profile);
         code = WinMain(*engine);
     }
+    if (host.TimedOut())
+        std::cerr << "[run] the virtual time bound of " << maxMillis
+                  << " ms was reached: the program was closed from outside\n";
     if (std::string shot = Env("KORVA_SCREENSHOT"); !shot.empty()) {
         const Framebuffer* fb = host.MainWindowPixels();
         if (!fb || !WriteFramebufferBmp(*fb, shot))

@@ -2,7 +2,7 @@
 
 #include "commands/draw_commands.h"
 #include "commands/library_dispatch.h"
-#include "commands/wait_commands.h"
+#include "commands/script_flow_commands.h"
 #include "core/box_commands.h"
 #include "core/data_opcodes.h"
 #include "core/engine.h"
@@ -30,11 +30,7 @@ namespace {
 // The base commands both programs share.
 void FillBaseCommands(Engine& e) {
     auto& t = e.opcodeTable;
-    t[0x000] = &CmdEnd;
-    t[0x001] = &CmdEnd;
-    t[0x008] = &CmdWait;
-    t[0x011] = &CmdWaitClick;
-    t[0x0D6] = &CmdWaitRelease;
+    FillScriptFlowCommands(e);
     FillDataOpcodes(e);
     FillBoxOpcodes(e);
     FillFlowOpcodes(e);

@@ -5,6 +5,7 @@
 #include "core/interpreter.h"
 #include "core/operands.h"
 #include "core/script_error.h"
+#include "core/script_vars.h"
 #include "core/vm_state.h"
 
 namespace korva {
@@ -26,6 +27,36 @@ int CmdWait(Engine& e) {
     e.pauseDeadline = e.host.TimeGetTime() + static_cast<std::uint32_t>(ms);
     PushVmState(e, kModePause);
     return 1;
+}
+
+int CmdGetTime(Engine& e) {
+    e.scriptIP += 4;
+    std::int32_t var = EvalVarRef(e);
+    SetVar(e, var, static_cast<std::int32_t>(e.host.TimeGetTime()));
+    return 0;
+}
+
+// Up to a second ahead the wait is a precise busy wait; a longer one lets the
+// engine tick (fades, animations, the timer event) until the last second.
+// Times compare by difference, so a wait across the wrap of the tick count
+// ends on time.
+int CmdWaitUntil(Engine& e) {
+    e.scriptIP += 4;
+    auto t = static_cast<std::uint32_t>(EvalInt(e));
+    if (static_cast<std::int32_t>(e.host.TimeGetTime() - (t - 1000)) >= 0) {
+        e.host.BusyWaitUntil(t);
+        return 0;
+    }
+    e.waitUntilTime = t;
+    PushVmState(e, kModeWaitUntil);
+    return 1;
+}
+
+// Blocks the only thread: no message is handled while it spins.
+int CmdSpinUntil(Engine& e) {
+    e.scriptIP += 4;
+    e.host.BusyWaitUntil(static_cast<std::uint32_t>(EvalInt(e)));
+    return 0;
 }
 
 int CmdWaitClick(Engine& e) {

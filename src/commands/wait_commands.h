@@ -1,4 +1,4 @@
-// The end command and the waits of the script flow family.
+// The end command, the waits and the clock of the script flow family.
 #pragma once
 
 namespace korva {
@@ -9,5 +9,8 @@ int CmdEnd(Engine& e);
 int CmdWait(Engine& e);
 int CmdWaitClick(Engine& e);
 int CmdWaitRelease(Engine& e);
+int CmdGetTime(Engine& e);
+int CmdWaitUntil(Engine& e);
+int CmdSpinUntil(Engine& e);
 
 } // namespace korva

@@ -33,6 +33,7 @@ void ReportOnce(Engine& e, int kind, const std::string& line) {
         return;
     e.debugLog.reported[k] = true;
     e.debugLog.lines.push_back(line);
+    e.host.DebugOutput(line);
 }
 
 } // namespace korva

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "commands/command_records.h"
+#include "core/debug_log.h"
 #include "core/dialog_params.h"
 #include "core/state_snapshot.h"
 #include "core/subsystem_hooks.h"
@@ -219,6 +220,7 @@ struct Engine {
     TextLineTable textLines;
 
     DebugLog debugLog;
+    DebWinLog debWin; // the debug-print commands' log
 };
 
 // The current level's text, or an empty text when it has none.

@@ -14,6 +14,7 @@ enum LogKind : int {
     kLogInlineLimit = 7,    // string inlines nested too deep, or an expansion scanning too long
     // Flow control (10 onward)
     kLogJumpTableRange = 10, // an _on_goto index that names no entry of its table
+    kLogTableRange = 11,     // a _table_read address outside the current text
     // Graphics (16 onward)
     kLogSurfaceRange = 16, // a surface number outside the table, or a bad surface field
     kLogPixelRange = 17,   // a rectangle or pixel outside its surface or window

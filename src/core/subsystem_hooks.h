@@ -65,6 +65,10 @@ struct SubsystemHooks {
     void (*SelectHover)(Engine&, int surface, int x, int y) = nullptr;
     // Shift + D, F, R, W: the log, file-name, variable and surface windows.
     void (*OpenDebugWindow)(Engine&, int virtualKey) = nullptr;
+    // The log window: made when a debug print opens the log, repainted after
+    // each print.
+    void (*CreateDebWin)(Engine&) = nullptr;
+    void (*RepaintDebWin)(Engine&) = nullptr;
     // Display mode and wheel: restore_display_setting (1 restored, 0 nothing
     // done, -1 placing the window failed) and the wheel of either window class.
     int (*RestoreDisplaySetting)(Engine&, int reason) = nullptr;

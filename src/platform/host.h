@@ -214,6 +214,9 @@ class Host {
     virtual bool StartProcess(const std::string& commandLine, const std::string& workDir) = 0;
     virtual FileNamespace& Files() = 0;
     virtual RegistryStore& Registry() = 0;
+    // A line of the engine's debug log (Shift-JIS), for whoever watches the
+    // run from outside; the log window shows it inside.
+    virtual void DebugOutput(const std::string& /*line*/) {}
     // The system reports the Windows 9x family with this version (for the
     // version-dependent steps of start-up).
     virtual bool IsWin9x() const { return true; }

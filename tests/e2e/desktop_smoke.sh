@@ -92,8 +92,9 @@ if [ -z "$found" ]; then
 fi
 echo "window: $(xwininfo -root -tree | grep -F "\"$caption\"" | head -n 1 | sed 's/^ *//')"
 
-# Let it run a few seconds, then look at the screen.
-sleep 3
+# Let it run a moment (the demo shows its title for five seconds), then look
+# at the screen.
+sleep 1
 alive "$demo_pid" || { echo "FAIL: the demo ended by itself"; cat "$work/demo.log"; exit 1; }
 case $shot in
 *.png) import -window root "$shot" ;;

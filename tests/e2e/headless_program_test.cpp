@@ -53,11 +53,16 @@ class HeadlessProgramTest : public ::testing::Test {
     std::map<std::string, std::string> env_;
 };
 
-TEST_F(HeadlessProgramTest, DemoRunsToTheTimeBoundAndLeavesAScreenshot) {
+// Without input the demo shows its pictures, ends by itself well before the
+// time bound, and leaves its closing picture as the screenshot; its debug
+// prints arrive on standard error.
+TEST_F(HeadlessProgramTest, DemoEndsByItselfAndLeavesAScreenshot) {
+    env_["KORVA_MAX_MS"] = "60000";
     env_["KORVA_SCREENSHOT"] = (root_ / "shot.bmp").string();
     ProgramResult r = Run(BuildDir() / "demo" / "DEMO");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output, ""); // no box
+    EXPECT_EQ(r.errors, "[debug] demo: title shown\n[debug] demo: closing picture shown\n");
     std::ifstream shot(root_ / "shot.bmp", std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(shot)), {});
     ASSERT_GE(bytes.size(), 54u);
@@ -97,6 +102,14 @@ TEST_F(HeadlessProgramTest, AWaitingScriptEndsAtTheTimeBound) {
     ProgramResult r = Run(Install("korva", "GAME"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, "");
+    EXPECT_THAT(r.errors, HasSubstr("the virtual time bound of 5000 ms was reached"));
+}
+
+TEST_F(HeadlessProgramTest, DebugPrintsGoToStandardErrorInUtf8) {
+    WriteScript("INIT.SO4", "_let R1, 7\n_debug_print_value \"値 $AR1 \", 255\n_end");
+    ProgramResult r = Run(Install("korva", "GAME"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.errors, "[debug] 値 7 255(0X000000FF)\n");
 }
 
 } // namespace

@@ -109,6 +109,14 @@ std::vector<std::string> EngineFixture::BoxTexts() const {
     return texts;
 }
 
+std::vector<std::string> EngineFixture::DebugLines() const {
+    std::vector<std::string> lines;
+    if (host_)
+        for (const std::string& line : host_->DebugLines())
+            lines.push_back(Cp932ToUtf8(line));
+    return lines;
+}
+
 std::vector<std::string> DefaultConfigLines(const std::string& startScript) {
     // Lines 1-8, then the TAG file, then entries 9-17 and 19.
     return {"KORVA",

@@ -49,6 +49,8 @@ class EngineFixture : public ::testing::Test {
     std::string BoxText(std::size_t i) const;
     std::string BoxCaption(std::size_t i) const;
     std::vector<std::string> BoxTexts() const;
+    // The debug-log lines the host was given, in UTF-8.
+    std::vector<std::string> DebugLines() const;
 
   private:
     std::filesystem::path root_;

@@ -11,6 +11,17 @@ extern char** environ;
 
 namespace korva::test {
 
+namespace {
+
+std::string ReadWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
 ProgramResult RunProcess(const std::filesystem::path& program,
                          const std::map<std::string, std::string>& env,
                          const std::filesystem::path& outputFile) {
@@ -34,6 +45,10 @@ ProgramResult RunProcess(const std::filesystem::path& program,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    std::filesystem::path errorFile = outputFile;
+    errorFile += ".err";
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -42,10 +57,8 @@ ProgramResult RunProcess(const std::filesystem::path& program,
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(outputFile, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    result.output = text.str();
+    result.output = ReadWhole(outputFile);
+    result.errors = ReadWhole(errorFile);
     return result;
 }
 

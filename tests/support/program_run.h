@@ -12,8 +12,10 @@ namespace korva::test {
 struct ProgramResult {
     int exitCode = -1;
     std::string output; // standard output
+    std::string errors; // standard error
 };
 
+// Standard output goes to `outputFile`, standard error beside it (".err").
 ProgramResult RunProcess(const std::filesystem::path& program,
                          const std::map<std::string, std::string>& env,
                          const std::filesystem::path& outputFile);

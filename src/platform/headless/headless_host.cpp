@@ -338,6 +338,18 @@ void HeadlessHost::Echo(const std::string& kind, const std::string& caption,
     std::fflush(stdout);
 }
 
+void HeadlessHost::DebugOutput(const std::string& line) {
+    // A script printing in a loop for a whole run must not use up memory.
+    constexpr std::size_t kKeptDebugLines = 65536;
+    if (debugLines_.size() < kKeptDebugLines)
+        debugLines_.push_back(line);
+    if (!options_.echoDebug)
+        return;
+    std::string out = "[debug] " + OneLine(Cp932ToUtf8(line)) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+}
+
 int HeadlessHost::MessageBox(const MessageBoxRequest& request) {
     RecordedBox box;
     box.request = request;

@@ -53,6 +53,7 @@ struct HeadlessOptions {
     std::uint32_t instructionCostMicros = 10; // virtual time per executed instruction
     std::uint32_t maxMillis = 600000;         // then the program is closed from outside
     bool echoBoxes = false;                   // one UTF-8 line per box on stdout
+    bool echoDebug = false;                   // one UTF-8 line per debug-log line on stderr
     bool buttonsSwapped = false;
     int failProcessStarts = 0; // the first n process starts fail
     int failTimerSets = 0;     // the first n timer requests fail
@@ -120,7 +121,10 @@ class HeadlessHost final : public Host {
     bool GetMessage(Message& out, int& exitCode) override;
     void PostMessage(const Message& m) override { queue_.Post(m); }
     void PostQuitMessage(int exitCode) override { queue_.PostQuit(exitCode); }
+    // Input that has happened by now is in the queue, as on a real system,
+    // even while the program has not asked for messages.
     bool RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) override {
+        DeliverInputDue();
         return queue_.RemoveInput(w, id, button);
     }
     bool SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) override;
@@ -145,6 +149,7 @@ class HeadlessHost final : public Host {
     bool StartProcess(const std::string& commandLine, const std::string& workDir) override;
     FileNamespace& Files() override { return *files_; }
     RegistryStore& Registry() override { return *registry_; }
+    void DebugOutput(const std::string& line) override;
 
     // What the run left behind, for tests and automated runs.
     const std::vector<RecordedBox>& Boxes() const { return boxes_; }
@@ -153,6 +158,8 @@ class HeadlessHost final : public Host {
     // on top).
     const std::vector<WindowId>& StackingOrder() const { return stacking_; }
     const std::vector<RecordedProcess>& Processes() const { return processes_; }
+    // The debug-log lines in the order written (Shift-JIS), the first 65536.
+    const std::vector<std::string>& DebugLines() const { return debugLines_; }
     int UnansweredBoxes() const;
     void QueueReply(BoxReply reply) { options_.replies.push_back(std::move(reply)); }
     void ScheduleInput(const InputEvent& e);
@@ -188,6 +195,7 @@ class HeadlessHost final : public Host {
     int cursorX_ = 0, cursorY_ = 0;
     std::vector<RecordedBox> boxes_;
     std::vector<RecordedProcess> processes_;
+    std::vector<std::string> debugLines_;
     bool timedOut_ = false;
     bool closeSent_ = false;
     std::uint32_t delivered_ = 0;
