@@ -38,12 +38,10 @@ int CmdGetTime(Engine& e) {
 
 // Up to a second ahead the wait is a precise busy wait; a longer one lets the
 // engine tick (fades, animations, the timer event) until the last second.
-// Times compare by difference, so a wait across the wrap of the tick count
-// ends on time.
 int CmdWaitUntil(Engine& e) {
     e.scriptIP += 4;
     auto t = static_cast<std::uint32_t>(EvalInt(e));
-    if (static_cast<std::int32_t>(e.host.TimeGetTime() - (t - 1000)) >= 0) {
+    if (TimeReached(e.host.TimeGetTime(), t - 1000)) {
         e.host.BusyWaitUntil(t);
         return 0;
     }

@@ -21,10 +21,8 @@ void EmptyLog(DebWinLog& log) {
 
 void OpenDebWinLog(Engine& e) {
     DebWinLog& log = e.debWin;
+    log = DebWinLog{};
     log.store.assign(kDebWinStoreBytes, '\0');
-    log.lineStart.fill(0);
-    log.lineCount = 0;
-    log.writePos = 0;
     log.open = true;
     if (e.hooks.CreateDebWin)
         e.hooks.CreateDebWin(e);

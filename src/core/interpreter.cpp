@@ -13,12 +13,6 @@ namespace korva {
 
 namespace {
 
-// Tick counts wrap after 49.7 days; compare by difference so a wait that
-// spans the wrap still ends on time.
-bool TimeReached(std::uint32_t now, std::uint32_t t) {
-    return static_cast<std::int32_t>(now - t) >= 0;
-}
-
 std::uint16_t ReadU16(const std::vector<std::uint8_t>& text, std::size_t at) {
     return static_cast<std::uint16_t>(text[at] | text[at + 1] << 8);
 }
@@ -219,6 +213,10 @@ bool StepMode(Engine& e) {
 }
 
 } // namespace
+
+bool TimeReached(std::uint32_t now, std::uint32_t t) {
+    return static_cast<std::int32_t>(now - t) >= 0;
+}
 
 void OnEngineTimer(Engine& e) {
     while (!e.app.closingFlag) {

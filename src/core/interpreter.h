@@ -13,6 +13,10 @@ constexpr std::uint32_t kSliceMs = 55;
 // One timer message: the current wait mode decides what the tick does.
 void OnEngineTimer(Engine& e);
 
+// Tick counts wrap after 49.7 days; times compare by difference so a wait
+// that spans the wrap still ends on time.
+bool TimeReached(std::uint32_t now, std::uint32_t t);
+
 // Per-tick engine work; 0 when an event entry failed and the program ends.
 int EngineTick(Engine& e);
 
