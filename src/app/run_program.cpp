@@ -110,6 +110,8 @@ int RunHeadless(const ProgramProfile& profile, const HostSettings& s) {
         text << file.rdbuf();
         o.replies = ParseReplies(text.str());
     }
+    if (std::string audio = Env("KORVA_AUDIO_OUT"); !audio.empty())
+        o.audioOut = audio;
     const std::uint32_t maxMillis = o.maxMillis;
     HeadlessHost host(std::move(o));
     int code = 0;
@@ -120,6 +122,8 @@ int RunHeadless(const ProgramProfile& profile, const HostSettings& s) {
     if (host.TimedOut())
         std::cerr << "[run] the virtual time bound of " << maxMillis
                   << " ms was reached: the program was closed from outside\n";
+    if (!host.FinishAudio())
+        std::cerr << "cannot write the audio file " << Env("KORVA_AUDIO_OUT") << "\n";
     if (std::string shot = Env("KORVA_SCREENSHOT"); !shot.empty()) {
         const Framebuffer* fb = host.MainWindowPixels();
         if (!fb || !WriteFramebufferBmp(*fb, shot))

@@ -3,6 +3,7 @@
 #include "commands/draw_commands.h"
 #include "commands/library_dispatch.h"
 #include "commands/script_flow_commands.h"
+#include "commands/sound_commands.h"
 #include "core/box_commands.h"
 #include "core/data_opcodes.h"
 #include "core/engine.h"
@@ -36,6 +37,7 @@ void FillBaseCommands(Engine& e) {
     FillFlowOpcodes(e);
     FillEventOpcodes(e);
     FillDrawingCommands(e);
+    FillSoundCommands(e);
     t[0x256] = &CmdSnapshotToVars;
     t[0x257] = &CmdSnapshotToVarsByValue;
     t[0x258] = &CmdVarsToSnapshot;
@@ -89,6 +91,7 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
+    e.hooks.StopWaveSound = &StopWaveSoundAtExit;
 }
 
 // The removal program has no volume fades, gauge or animation tick: those
@@ -99,6 +102,7 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallGraphicsHooks(e);
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
+    e.hooks.StopWaveSound = &StopWaveSoundAtExit;
 }
 
 } // namespace korva

@@ -15,6 +15,7 @@
 #include "graphics/palette.h"
 #include "graphics/surface.h"
 #include "graphics/zoom.h"
+#include "media/media_records.h"
 #include "platform/host.h"
 
 #include <array>
@@ -218,6 +219,9 @@ struct Engine {
     FindFilesState findFiles;
     ArchiveState archive;
     TextLineTable textLines;
+
+    // Sound
+    WaveSlotTable waveSlots;
 
     DebugLog debugLog;
     DebWinLog debWin; // the debug-print commands' log

@@ -24,6 +24,8 @@ enum LogKind : int {
     // Input and events (24 onward)
     kLogHeldEvents = 24, // events raised while a box was open beyond what is held back
     kLogKeyRange = 25,   // a virtual key outside 0 to 255 given to a key table
+    // Sound and media (28 onward)
+    kLogWaveSlotRange = 28, // a wave slot outside 0 to 255
 };
 
 } // namespace korva

@@ -15,6 +15,7 @@
 
 namespace korva {
 
+class AudioMixer;
 class FileNamespace;
 class RegistryStore;
 
@@ -199,6 +200,12 @@ class Host {
     virtual int RunDialog(const DialogRequest& request, std::string& text) = 0;
     // The input method editor, on only while an input dialog is open.
     virtual void EnableIme(bool /*on*/) {}
+
+    // --- Sound ----------------------------------------------------------------
+    // The mixer every sound plays through. Headless it has rendered up to the
+    // virtual clock's present whenever it is asked for; the desktop opens its
+    // audio device the first time.
+    virtual AudioMixer& Mixer() = 0;
 
     // --- Screen ---------------------------------------------------------------
     virtual int ScreenWidth() const { return 1024; }

@@ -1,6 +1,7 @@
 #include "platform/desktop/desktop_host.h"
 
 #include "platform/desktop/box_views.h"
+#include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/game_window.h"
 #include "platform/desktop/imgui_window.h"
 #include "platform/file_namespace.h"
@@ -46,7 +47,8 @@ std::unique_ptr<Host> CreateDesktopHost(DesktopOptions options) {
 // --- Host ------------------------------------------------------------------------
 
 DesktopHost::DesktopHost(DesktopOptions options, std::unique_ptr<SdlSession> sdl)
-    : sdl_(std::move(sdl)), options_(std::move(options)), files_(std::make_unique<FileNamespace>()),
+    : sdl_(std::move(sdl)), audio_(std::make_unique<DesktopAudio>()), options_(std::move(options)),
+      files_(std::make_unique<FileNamespace>()),
       registry_(std::make_unique<RegistryStore>(options_.registryFile)) {
     for (const auto& [letter, folder] : options_.drives)
         files_->MapDrive(letter, folder);
@@ -63,6 +65,10 @@ DesktopHost::DesktopHost(DesktopOptions options, std::unique_ptr<SdlSession> sdl
 }
 
 DesktopHost::~DesktopHost() = default;
+
+AudioMixer& DesktopHost::Mixer() {
+    return audio_->Mixer();
+}
 
 std::uint32_t DesktopHost::TimeGetTime() {
     return SDL_GetTicks();

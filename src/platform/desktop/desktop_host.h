@@ -37,6 +37,7 @@ std::unique_ptr<Host> CreateDesktopHost(DesktopOptions options);
 
 class ImGuiWindow;
 class AboutBoxView;
+class DesktopAudio;
 class GameWindow;
 
 // SDL's video and events, started before and stopped after everything else.
@@ -102,6 +103,7 @@ class DesktopHost final : public Host {
     bool StartProcess(const std::string& commandLine, const std::string& workDir) override;
     FileNamespace& Files() override { return *files_; }
     RegistryStore& Registry() override { return *registry_; }
+    AudioMixer& Mixer() override;
 
   private:
     GameWindow* Find(WindowId w) const;
@@ -134,6 +136,7 @@ class DesktopHost final : public Host {
                  std::optional<int> closeAnswer, int quitAnswer);
 
     std::unique_ptr<SdlSession> sdl_; // first in, last out
+    std::unique_ptr<DesktopAudio> audio_;
     DesktopOptions options_;
     std::unique_ptr<FileNamespace> files_;
     std::unique_ptr<RegistryStore> registry_;

@@ -66,9 +66,25 @@ HeadlessHost::HeadlessHost(HeadlessOptions options)
                          return static_cast<std::int32_t>(a.at - b.at) < 0;
                      });
     pendingInput_ = options_.input;
+    if (!options_.audioOut.empty())
+        audioOut_ = std::make_unique<WavFileWriter>(options_.audioOut.string());
 }
 
 HeadlessHost::~HeadlessHost() = default;
+
+AudioMixer& HeadlessHost::Mixer() {
+    audioClock_.CatchUp(mixer_, now_ - options_.startTime, audioOut_.get());
+    return mixer_;
+}
+
+bool HeadlessHost::FinishAudio() {
+    Mixer();
+    if (!audioOut_)
+        return true;
+    bool ok = audioOut_->Close();
+    audioOut_.reset();
+    return ok;
+}
 
 void HeadlessHost::ChargeInstruction() {
     microRemainder_ += options_.instructionCostMicros;

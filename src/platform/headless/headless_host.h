@@ -3,6 +3,7 @@
 // writes recorded. Every test and every automated run of a game folder uses it.
 #pragma once
 
+#include "platform/audio_mixer.h"
 #include "platform/host.h"
 #include "platform/message_queue.h"
 
@@ -55,6 +56,9 @@ struct HeadlessOptions {
     bool echoBoxes = false;                   // one UTF-8 line per box on stdout
     bool echoDebug = false;                   // one UTF-8 line per debug-log line on stderr
     bool buttonsSwapped = false;
+    // Everything the mixer plays, as a 44100 Hz 16-bit stereo WAV from the
+    // start to FinishAudio (silence included); empty = not written.
+    std::filesystem::path audioOut;
     int failProcessStarts = 0; // the first n process starts fail
     int failTimerSets = 0;     // the first n timer requests fail
     // Called while each box or dialog is open, before it is answered: a test
@@ -150,6 +154,10 @@ class HeadlessHost final : public Host {
     FileNamespace& Files() override { return *files_; }
     RegistryStore& Registry() override { return *registry_; }
     void DebugOutput(const std::string& line) override;
+    AudioMixer& Mixer() override;
+    // Renders the sound up to the present and closes the audio file; false
+    // when it could not be written.
+    bool FinishAudio();
 
     // What the run left behind, for tests and automated runs.
     const std::vector<RecordedBox>& Boxes() const { return boxes_; }
@@ -179,6 +187,9 @@ class HeadlessHost final : public Host {
               const std::string& buttons) const;
 
     HeadlessOptions options_;
+    AudioMixer mixer_;
+    ClockedAudioRenderer audioClock_;
+    std::unique_ptr<WavFileWriter> audioOut_;
     std::unique_ptr<FileNamespace> files_;
     std::unique_ptr<RegistryStore> registry_;
     MessageQueue queue_;
