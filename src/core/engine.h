@@ -183,6 +183,12 @@ struct Engine {
     int textLevel = 0;            // current text level
     std::array<TextLevel, kTextLevels> levels;
     std::array<TextBuffer, kLibSlots> libTable;
+    // The text the current level runs, resolved through its library or alias
+    // by SyncCurrentText whenever the level, its text, a library's text or an
+    // alias changes, so the operand readers need not resolve it per byte.
+    // Never null: `noText` stands for a level without a text.
+    std::vector<std::uint8_t> noText;
+    std::vector<std::uint8_t>* runningText = &noText;
     std::string libName; // the library file name _lib_load expanded last
     std::array<std::int32_t, kSocStackSize> socStack{};
     int socDepth = 0;
@@ -228,7 +234,14 @@ struct Engine {
 };
 
 // The current level's text, or an empty text when it has none.
-const std::vector<std::uint8_t>& CurrentText(const Engine& e);
+inline const std::vector<std::uint8_t>& CurrentText(const Engine& e) {
+    return *e.runningText;
+}
+// Resolves the current level's text again; every change of TextLevel, of a
+// level's text, library number or alias, or of a library's text calls it.
+void SyncCurrentText(Engine& e);
+// The text the current level runs, resolved afresh (what SyncCurrentText stores).
+std::vector<std::uint8_t>* ResolveCurrentText(Engine& e);
 
 // Writes a line to the debug log the first time `kind` occurs.
 void ReportOnce(Engine& e, int kind, const std::string& line);

@@ -7,6 +7,7 @@
 #include "core/sjis_text.h"
 #include "core/vm_state.h"
 
+#include <cassert>
 #include <cstdio>
 
 namespace korva {
@@ -254,6 +255,8 @@ int RunSlice(Engine& e) {
     e.sliceDeadline = host.TimeGetTime() + kSliceMs;
     e.app.sliceWindow = e.app.mainWindow;
     while (true) {
+        // Every change of the running text resynchronises it.
+        assert(e.runningText == ResolveCurrentText(e));
         const auto& text = CurrentText(e);
         std::uint32_t at = e.scriptIP;
         // An instruction must have its header and lie wholly inside its text.
