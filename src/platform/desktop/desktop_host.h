@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/desktop/input_state.h"
+#include "platform/glyph_fonts.h"
 #include "platform/host.h"
 #include "platform/message_queue.h"
 
@@ -102,6 +103,7 @@ class DesktopHost final : public Host {
     bool StartProcess(const std::string& commandLine, const std::string& workDir) override;
     FileNamespace& Files() override { return *files_; }
     RegistryStore& Registry() override { return *registry_; }
+    GlyphFonts& Fonts() override { return *fonts_; }
 
   private:
     GameWindow* Find(WindowId w) const;
@@ -137,6 +139,7 @@ class DesktopHost final : public Host {
     DesktopOptions options_;
     std::unique_ptr<FileNamespace> files_;
     std::unique_ptr<RegistryStore> registry_;
+    std::unique_ptr<GlyphFonts> fonts_;
     MessageQueue queue_;
     std::map<WindowId, std::unique_ptr<GameWindow>> windows_;
     WindowId nextWindow_ = 1;

@@ -3,6 +3,7 @@
 // writes recorded. Every test and every automated run of a game folder uses it.
 #pragma once
 
+#include "platform/glyph_fonts.h"
 #include "platform/host.h"
 #include "platform/message_queue.h"
 
@@ -21,10 +22,10 @@ namespace korva {
 // One scheduled input: at virtual time `at`, a key or button goes down or up,
 // or the mouse moves, or any message arrives (a menu command, a close request).
 struct InputEvent {
-    enum class Kind { KeyDown, KeyUp, ButtonDown, ButtonUp, MouseMove, Message };
+    enum class Kind { KeyDown, KeyUp, ButtonDown, ButtonUp, MouseMove, Wheel, Message };
     std::uint32_t at = 0;
     Kind kind = Kind::KeyDown;
-    int key = 0; // virtual key (buttons: 1, 2, 4)
+    int key = 0; // virtual key (buttons: 1, 2, 4); the wheel's delta
     int x = 0, y = 0;
     // The window that gets a key, button or move; 0 = the main window. Points
     // are its client coordinates; a button takes the point of the last move.
@@ -55,6 +56,7 @@ struct HeadlessOptions {
     bool echoBoxes = false;                   // one UTF-8 line per box on stdout
     bool echoDebug = false;                   // one UTF-8 line per debug-log line on stderr
     bool buttonsSwapped = false;
+    FontOptions fonts;         // the IPA fonts, or the synthetic test face
     int failProcessStarts = 0; // the first n process starts fail
     int failTimerSets = 0;     // the first n timer requests fail
     // Called while each box or dialog is open, before it is answered: a test
@@ -149,6 +151,7 @@ class HeadlessHost final : public Host {
     bool StartProcess(const std::string& commandLine, const std::string& workDir) override;
     FileNamespace& Files() override { return *files_; }
     RegistryStore& Registry() override { return *registry_; }
+    GlyphFonts& Fonts() override { return *fonts_; }
     void DebugOutput(const std::string& line) override;
 
     // What the run left behind, for tests and automated runs.
@@ -181,6 +184,7 @@ class HeadlessHost final : public Host {
     HeadlessOptions options_;
     std::unique_ptr<FileNamespace> files_;
     std::unique_ptr<RegistryStore> registry_;
+    std::unique_ptr<GlyphFonts> fonts_;
     MessageQueue queue_;
     std::uint32_t now_ = 0;
     std::uint32_t microRemainder_ = 0;
