@@ -5,6 +5,7 @@
 #include "platform/bmp_file.h"
 #include "platform/file_namespace.h"
 #include "platform/headless/headless_host.h"
+#include "platform/headless/input_script.h"
 #include "platform/headless/reply_list.h"
 #include "platform/named_lock.h"
 #include "platform/registry_store.h"
@@ -30,6 +31,15 @@ namespace fs = std::filesystem;
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
+}
+
+std::optional<std::string> ReadWhole(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 // The program's own path: argv[0] made absolute, links not resolved, so a
@@ -101,14 +111,22 @@ int RunHeadless(const ProgramProfile& profile, const HostSettings& s) {
     if (std::string max = Env("KORVA_MAX_MS"); !max.empty())
         o.maxMillis = static_cast<std::uint32_t>(std::strtoul(max.c_str(), nullptr, 10));
     if (std::string answers = Env("KORVA_ANSWERS"); !answers.empty()) {
-        std::ifstream file(answers, std::ios::binary);
-        if (!file) {
+        auto text = ReadWhole(answers);
+        if (!text) {
             std::cerr << "cannot read the answers file " << answers << "\n";
             return 2;
         }
-        std::stringstream text;
-        text << file.rdbuf();
-        o.replies = ParseReplies(text.str());
+        o.replies = ParseReplies(*text);
+    }
+    if (std::string input = Env("KORVA_INPUT"); !input.empty()) {
+        auto text = ReadWhole(input);
+        std::string error = "cannot be read";
+        auto events = text ? ParseInputScript(*text, error) : std::nullopt;
+        if (!events) {
+            std::cerr << "the input file " << input << ": " << error << "\n";
+            return 2;
+        }
+        o.input = std::move(*events);
     }
     if (std::string audio = Env("KORVA_AUDIO_OUT"); !audio.empty())
         o.audioOut = audio;

@@ -4,6 +4,7 @@
 #include "commands/library_dispatch.h"
 #include "commands/script_flow_commands.h"
 #include "commands/sound_commands.h"
+#include "commands/text_commands.h"
 #include "core/box_commands.h"
 #include "core/data_opcodes.h"
 #include "core/engine.h"
@@ -16,6 +17,8 @@
 #include "graphics/copy_patterns.h"
 #include "graphics/graphics_hooks.h"
 #include "graphics/timed_rect.h"
+#include "text/glyphs.h"
+#include "text/text_hooks.h"
 
 namespace korva {
 
@@ -38,6 +41,7 @@ void FillBaseCommands(Engine& e) {
     FillEventOpcodes(e);
     FillDrawingCommands(e);
     FillSoundCommands(e);
+    FillMessageTextCommands(e);
     t[0x256] = &CmdSnapshotToVars;
     t[0x257] = &CmdSnapshotToVarsByValue;
     t[0x258] = &CmdVarsToSnapshot;
@@ -49,6 +53,7 @@ void FillBaseCommands(Engine& e) {
 // The subsystem resets of ResetEngine, in its order: blend tables, text
 // state, copy patterns and the timed fill, key bindings, buttons, wheel map.
 void ResetEngineParts(Engine& e) {
+    ResetTextEngine(e);
     InitCopyPat(e);
     ClsRectTickReset(e);
     ResetInputState(e);
@@ -59,6 +64,12 @@ void InstallFillCopyHooks(Engine& e) {
     e.hooks.ResetEngineParts = &ResetEngineParts;
     e.hooks.ClsRectTick = &ClsRectTick;
     e.hooks.CopyRectTick = &CopyRectTick;
+}
+
+// What AppTerm frees of the subsystems, in its order: ... the glyph work
+// bitmap and the user glyphs, then the text fonts.
+void FreeSubsystems(Engine& e) {
+    FreeGlyphLayer(e);
 }
 
 // KORVA's extension opcodes (transitions and the other extend commands) go
@@ -90,6 +101,8 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallGraphicsHooks(e);
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
+    InstallTextHooks(e);
+    e.hooks.FreeSubsystems = &FreeSubsystems;
     e.hooks.DetectMmx = &DetectMmx;
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
 }
@@ -103,6 +116,8 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
+    InstallTextHooks(e);
+    e.hooks.FreeSubsystems = &FreeSubsystems;
 }
 
 } // namespace korva

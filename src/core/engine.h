@@ -17,6 +17,7 @@
 #include "graphics/zoom.h"
 #include "media/media_records.h"
 #include "platform/host.h"
+#include "text/text_records.h"
 
 #include <array>
 #include <cstdint>
@@ -169,6 +170,8 @@ struct Engine {
     FillCopyState fillCopy; // timed fills and copies, copy patterns, MmxAvailable
     ImageLoadState images;  // the image placements, the packed-to-24-bit palette, Pt1ChannelMask
     int menuHeight = 19;    // the main window's menu bar, as last measured
+    GlyphState glyphs;      // the work bitmap, user glyphs, blend weights
+    TextState text;         // fonts, writing direction, the message being typed
 
     // Interpreter
     std::vector<std::int32_t> scriptVars;

@@ -17,6 +17,7 @@ namespace korva {
 
 class AudioMixer;
 class FileNamespace;
+class GlyphFonts;
 class RegistryStore;
 
 using WindowId = std::uint32_t; // 0 = no window
@@ -221,6 +222,8 @@ class Host {
     virtual bool StartProcess(const std::string& commandLine, const std::string& workDir) = 0;
     virtual FileNamespace& Files() = 0;
     virtual RegistryStore& Registry() = 0;
+    // The glyph layer (glyph_fonts.h): text rendered into 1-bit bitmaps.
+    virtual GlyphFonts& Fonts() = 0;
     // A line of the engine's debug log (Shift-JIS), for whoever watches the
     // run from outside; the log window shows it inside.
     virtual void DebugOutput(const std::string& /*line*/) {}

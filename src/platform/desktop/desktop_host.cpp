@@ -5,6 +5,7 @@
 #include "platform/desktop/game_window.h"
 #include "platform/desktop/imgui_window.h"
 #include "platform/file_namespace.h"
+#include "platform/glyph_fonts.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
 #include "platform/registry_store.h"
@@ -49,7 +50,8 @@ std::unique_ptr<Host> CreateDesktopHost(DesktopOptions options) {
 DesktopHost::DesktopHost(DesktopOptions options, std::unique_ptr<SdlSession> sdl)
     : sdl_(std::move(sdl)), audio_(std::make_unique<DesktopAudio>()), options_(std::move(options)),
       files_(std::make_unique<FileNamespace>()),
-      registry_(std::make_unique<RegistryStore>(options_.registryFile)) {
+      registry_(std::make_unique<RegistryStore>(options_.registryFile)),
+      fonts_(std::make_unique<GlyphFonts>(FontOptions{})) {
     for (const auto& [letter, folder] : options_.drives)
         files_->MapDrive(letter, folder);
     std::string cwd = options_.currentDirectory;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/desktop/input_state.h"
+#include "platform/glyph_fonts.h"
 #include "platform/host.h"
 #include "platform/message_queue.h"
 
@@ -104,6 +105,7 @@ class DesktopHost final : public Host {
     FileNamespace& Files() override { return *files_; }
     RegistryStore& Registry() override { return *registry_; }
     AudioMixer& Mixer() override;
+    GlyphFonts& Fonts() override { return *fonts_; }
 
   private:
     GameWindow* Find(WindowId w) const;
@@ -140,6 +142,7 @@ class DesktopHost final : public Host {
     DesktopOptions options_;
     std::unique_ptr<FileNamespace> files_;
     std::unique_ptr<RegistryStore> registry_;
+    std::unique_ptr<GlyphFonts> fonts_;
     MessageQueue queue_;
     std::map<WindowId, std::unique_ptr<GameWindow>> windows_;
     WindowId nextWindow_ = 1;

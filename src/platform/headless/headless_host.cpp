@@ -48,7 +48,8 @@ std::string OneLine(std::string s) {
 
 HeadlessHost::HeadlessHost(HeadlessOptions options)
     : options_(std::move(options)), files_(std::make_unique<FileNamespace>()),
-      registry_(std::make_unique<RegistryStore>(options_.registryFile)), now_(options_.startTime) {
+      registry_(std::make_unique<RegistryStore>(options_.registryFile)),
+      fonts_(std::make_unique<GlyphFonts>(options_.fonts)), now_(options_.startTime) {
     for (const auto& [letter, folder] : options_.drives)
         files_->MapDrive(letter, folder);
     std::string cwd = options_.currentDirectory;
@@ -244,6 +245,10 @@ void HeadlessHost::ApplyInput(const InputEvent& e) {
         cursorX_ = e.x;
         cursorY_ = e.y;
         queue_.PushInput(Message{target, Msg::MouseMove, 0, (e.x & 0xFFFF) | (e.y << 16)});
+        break;
+    case InputEvent::Kind::Wheel:
+        queue_.PushInput(Message{target, Msg::Wheel, static_cast<std::uint32_t>(e.key),
+                                 (cursorX_ & 0xFFFF) | (cursorY_ << 16)});
         break;
     case InputEvent::Kind::Message: {
         Message m = e.message;

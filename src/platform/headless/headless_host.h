@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/audio_mixer.h"
+#include "platform/glyph_fonts.h"
 #include "platform/host.h"
 #include "platform/message_queue.h"
 
@@ -22,10 +23,10 @@ namespace korva {
 // One scheduled input: at virtual time `at`, a key or button goes down or up,
 // or the mouse moves, or any message arrives (a menu command, a close request).
 struct InputEvent {
-    enum class Kind { KeyDown, KeyUp, ButtonDown, ButtonUp, MouseMove, Message };
+    enum class Kind { KeyDown, KeyUp, ButtonDown, ButtonUp, MouseMove, Wheel, Message };
     std::uint32_t at = 0;
     Kind kind = Kind::KeyDown;
-    int key = 0; // virtual key (buttons: 1, 2, 4)
+    int key = 0; // virtual key (buttons: 1, 2, 4); the wheel's delta
     int x = 0, y = 0;
     // The window that gets a key, button or move; 0 = the main window. Points
     // are its client coordinates; a button takes the point of the last move.
@@ -59,6 +60,7 @@ struct HeadlessOptions {
     // Everything the mixer plays, as a 44100 Hz 16-bit stereo WAV from the
     // start to FinishAudio (silence included); empty = not written.
     std::filesystem::path audioOut;
+    FontOptions fonts;         // the IPA fonts, or the synthetic test face
     int failProcessStarts = 0; // the first n process starts fail
     int failTimerSets = 0;     // the first n timer requests fail
     // Called while each box or dialog is open, before it is answered: a test
@@ -153,6 +155,7 @@ class HeadlessHost final : public Host {
     bool StartProcess(const std::string& commandLine, const std::string& workDir) override;
     FileNamespace& Files() override { return *files_; }
     RegistryStore& Registry() override { return *registry_; }
+    GlyphFonts& Fonts() override { return *fonts_; }
     void DebugOutput(const std::string& line) override;
     AudioMixer& Mixer() override;
     // Renders the sound up to the present and closes the audio file; false
@@ -192,6 +195,7 @@ class HeadlessHost final : public Host {
     std::unique_ptr<WavFileWriter> audioOut_;
     std::unique_ptr<FileNamespace> files_;
     std::unique_ptr<RegistryStore> registry_;
+    std::unique_ptr<GlyphFonts> fonts_;
     MessageQueue queue_;
     std::uint32_t now_ = 0;
     std::uint32_t microRemainder_ = 0;
