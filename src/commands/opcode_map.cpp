@@ -1,7 +1,10 @@
 #include "commands/opcode_map.h"
 
+#include "commands/anime_commands.h"
+#include "commands/chip_sprite_commands.h"
 #include "commands/draw_commands.h"
 #include "commands/library_dispatch.h"
+#include "commands/line_commands.h"
 #include "commands/script_flow_commands.h"
 #include "core/box_commands.h"
 #include "core/data_opcodes.h"
@@ -11,9 +14,13 @@
 #include "core/flow_opcodes.h"
 #include "core/state_commands.h"
 #include "files/archive.h"
+#include "graphics/animation.h"
+#include "graphics/blend_tables.h"
+#include "graphics/chips.h"
 #include "graphics/copy.h"
 #include "graphics/copy_patterns.h"
 #include "graphics/graphics_hooks.h"
+#include "graphics/sprites.h"
 #include "graphics/timed_rect.h"
 
 namespace korva {
@@ -36,6 +43,9 @@ void FillBaseCommands(Engine& e) {
     FillFlowOpcodes(e);
     FillEventOpcodes(e);
     FillDrawingCommands(e);
+    FillChipSpriteCommands(e);
+    FillLineCommands(e);
+    FillAnimeCommands(e);
     t[0x256] = &CmdSnapshotToVars;
     t[0x257] = &CmdSnapshotToVarsByValue;
     t[0x258] = &CmdVarsToSnapshot;
@@ -47,16 +57,29 @@ void FillBaseCommands(Engine& e) {
 // The subsystem resets of ResetEngine, in its order: blend tables, text
 // state, copy patterns and the timed fill, key bindings, buttons, wheel map.
 void ResetEngineParts(Engine& e) {
+    InitBlendTables(e);
+    ResetAnimeTable(e);
     InitCopyPat(e);
     ClsRectTickReset(e);
     ResetInputState(e);
 }
 
-// The timed fills and copies of wait modes 2 and 3, the same in both programs.
+// What AppTerm frees of the subsystems: chips and sprites (plug-ins, icons,
+// CD, MIDI, video and glyphs join here as they are built).
+void FreeSubsystems(Engine& e) {
+    ChipFree(e);
+    FreeSpriteMemory(e);
+}
+
+// The timed fills and copies of wait modes 2 and 3 and the click-wait
+// animation, the same in both programs.
 void InstallFillCopyHooks(Engine& e) {
     e.hooks.ResetEngineParts = &ResetEngineParts;
     e.hooks.ClsRectTick = &ClsRectTick;
     e.hooks.CopyRectTick = &CopyRectTick;
+    e.hooks.StartWaitAnime = &StartWaitAnime;
+    e.hooks.EndWaitAnime = &EndWaitAnime;
+    e.hooks.FreeSubsystems = &FreeSubsystems;
 }
 
 // KORVA's extension opcodes (transitions and the other extend commands) go
@@ -89,6 +112,7 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
+    e.hooks.AnimeTick = &AnimeTick;
 }
 
 // The removal program has no volume fades, gauge or animation tick: those
