@@ -10,9 +10,14 @@
 #include "core/window_input.h"
 #include "files/file_state.h"
 #include "files/text_line_table.h"
+#include "graphics/animation.h"
+#include "graphics/blend_tables.h"
+#include "graphics/chips.h"
 #include "graphics/fill_copy_state.h"
 #include "graphics/image_records.h"
+#include "graphics/lines.h"
 #include "graphics/palette.h"
+#include "graphics/sprites.h"
 #include "graphics/surface.h"
 #include "graphics/zoom.h"
 #include "media/media_records.h"
@@ -169,9 +174,15 @@ struct Engine {
     PaletteState palette;
     FillCopyState fillCopy; // timed fills and copies, copy patterns, MmxAvailable
     ImageLoadState images;  // the image placements, the packed-to-24-bit palette, Pt1ChannelMask
-    int menuHeight = 19;    // the main window's menu bar, as last measured
     GlyphState glyphs;      // the work bitmap, user glyphs, blend weights
     TextState text;         // fonts, writing direction, the message being typed
+    BlendTables blend;      // FadeTable and ProductTable
+    ChipPool chips;
+    SpriteMemory sprites;
+    LinePointList linePoints{};
+    AnimeTable anime;
+    WaitAnime waitAnime; // the click-wait animation
+    int menuHeight = 19; // the main window's menu bar, as last measured
 
     // Interpreter
     std::vector<std::int32_t> scriptVars;
@@ -207,7 +218,6 @@ struct Engine {
     int skipFlag = 0;
     int pageFullFlag = 0;
     int textSurface = 0;
-    int waitAnimeSlot = -1;
     int resultVarRequestFatal = 1; // no result variable was given
     int resultVarRequest = 0;      // its ScriptVars index
     CommandBuffers commandBuffers; // the texts the commands expanded last

@@ -55,7 +55,7 @@ void ReleaseStep(Engine& e) {
 
 void EndClickWaitBySkip(Engine& e) {
     PopVmState(e);
-    if (e.waitAnimeSlot != -1 && e.hooks.EndWaitAnime)
+    if (e.waitAnime.kind != -1 && e.hooks.EndWaitAnime)
         e.hooks.EndWaitAnime(e);
     if (e.pageFullFlag == 1 && e.hooks.ClearTextPage)
         e.hooks.ClearTextPage(e, e.textSurface);
@@ -105,7 +105,7 @@ Step TypingStep(Engine& e) {
         break;
     case 2:
         PushVmState(e, kModeClickWait);
-        if (e.waitAnimeSlot != -1 && e.hooks.StartWaitAnime)
+        if (e.waitAnime.kind != -1 && e.hooks.StartWaitAnime)
             e.hooks.StartWaitAnime(e);
         break;
     case 3:

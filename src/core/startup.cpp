@@ -426,7 +426,7 @@ void ResetEngine(Engine& e) {
     e.waitResult = 0;
     e.lastChoiceKey = 0;
     e.runWithoutYield = 0;
-    e.waitAnimeSlot = -1;
+    e.waitAnime.kind = -1;
     e.keyEventMask.fill(0);
     e.app.engineReady = 1;
     e.noYieldCount = 0;
