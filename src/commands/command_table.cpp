@@ -62,6 +62,8 @@ constexpr CommandInfo kCommands[] = {
     {0x0CC, "_cls4", -1, LibKind::None, "VVVVVVV"},
     {0x0CD, "_copy4", -1, LibKind::None, "VVVVVVVVVV"},
     {0x0D0, "_save_grph", 0, LibKind::Word, "VVVVVT[R]"},
+    {0x0D1, "_graph_load_grph256to24", 35, LibKind::Word, "VVVVVT[RRRR]"},
+    {0x0D1, "_graph_load_plugins", 36, LibKind::Word, ""},
     {0x0D2, "_get_here", -1, LibKind::None, "R"},
     {0x0D5, "_return_text_mode", -1, LibKind::None, "V"},
     {0x0D6, "_wait_release", -1, LibKind::None, "[V]"},

@@ -14,6 +14,7 @@
 #include "graphics/copy.h"
 #include "graphics/copy_patterns.h"
 #include "graphics/graphics_hooks.h"
+#include "graphics/image_plugins.h"
 #include "graphics/timed_rect.h"
 
 namespace korva {
@@ -89,6 +90,7 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
+    e.hooks.FreeImagePlugins = &FreeImagePlugins;
 }
 
 // The removal program has no volume fades, gauge or animation tick: those

@@ -228,5 +228,7 @@ const std::vector<std::uint8_t>& CurrentText(const Engine& e);
 
 // Writes a line to the debug log the first time `kind` occurs.
 void ReportOnce(Engine& e, int kind, const std::string& line);
+// Writes a line to the debug log (UTF-8).
+void ReportLine(Engine& e, const std::string& line);
 
 } // namespace korva

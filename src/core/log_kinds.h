@@ -20,7 +20,6 @@ enum LogKind : int {
     kLogPixelRange = 17,   // a rectangle or pixel outside its surface or window
     kLogPaletteRange = 18, // a palette index outside 0 to 255
     kLogEffectRange = 19,  // a dissolve effect number outside 0 to 17
-    kLogImageFormat = 20,  // an image format whose decoder this build does not have yet
     // Input and events (24 onward)
     kLogHeldEvents = 24, // events raised while a box was open beyond what is held back
     kLogKeyRange = 25,   // a virtual key outside 0 to 255 given to a key table
