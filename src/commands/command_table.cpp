@@ -104,6 +104,8 @@ constexpr CommandInfo kCommands[] = {
     {0x0CE, "_set_vertical_text", -1, LibKind::None, "V"},
     {0x0CF, "_get_vertical_text", -1, LibKind::None, "R"},
     {0x0D0, "_save_grph", 0, LibKind::Word, "VVVVVT[R]"},
+    {0x0D1, "_graph_load_grph256to24", 35, LibKind::Word, "VVVVVT[RRRR]"},
+    {0x0D1, "_graph_load_plugins", 36, LibKind::Word, ""},
     {0x0D2, "_get_here", -1, LibKind::None, "R"},
     {0x0D3, "_get_sprite24", -1, LibKind::None, "VVVVVVV"},
     {0x0D4, "_put_sprite24", -1, LibKind::None, "VVVV"},

@@ -23,6 +23,7 @@
 #include "graphics/copy_patterns.h"
 #include "graphics/graphics_hooks.h"
 #include "graphics/sprites.h"
+#include "graphics/image_plugins.h"
 #include "graphics/timed_rect.h"
 #include "text/glyphs.h"
 #include "text/text_hooks.h"
@@ -124,6 +125,7 @@ void InstallKorvaSubsystems(Engine& e) {
     e.hooks.DetectMmx = &DetectMmx;
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
     e.hooks.AnimeTick = &AnimeTick;
+    e.hooks.FreeImagePlugins = &FreeImagePlugins;
 }
 
 // The removal program has no volume fades, gauge or animation tick: those

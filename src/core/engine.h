@@ -258,5 +258,7 @@ std::vector<std::uint8_t>* ResolveCurrentText(Engine& e);
 
 // Writes a line to the debug log the first time `kind` occurs.
 void ReportOnce(Engine& e, int kind, const std::string& line);
+// Writes a line to the debug log (UTF-8).
+void ReportLine(Engine& e, const std::string& line);
 
 } // namespace korva

@@ -486,6 +486,8 @@ void AppTerm(Engine& e) {
     for (Surface& s : e.surfaces)
         s.dib = Dib{};
     e.palette.enginePalette.reset();
+    if (e.hooks.FreeImagePlugins)
+        e.hooks.FreeImagePlugins(e);
     FreeStateSnapshot(e);
     if (e.hooks.FreeSubsystems)
         e.hooks.FreeSubsystems(e);
