@@ -7,6 +7,7 @@
 #include "platform/named_lock.h"
 #include "platform/process.h"
 #include "platform/registry_store.h"
+#include "platform/self_removal.h"
 #include "platform/sjis.h"
 
 #include <SDL.h>
@@ -47,9 +48,9 @@ std::unique_ptr<Host> CreateDesktopHost(DesktopOptions options) {
 
 DesktopHost::DesktopHost(DesktopOptions options, std::unique_ptr<SdlSession> sdl)
     : sdl_(std::move(sdl)), options_(std::move(options)), files_(std::make_unique<FileNamespace>()),
-      registry_(std::make_unique<RegistryStore>(options_.registryFile)) {
-    for (const auto& [letter, folder] : options_.drives)
-        files_->MapDrive(letter, folder);
+      registry_(std::make_unique<RegistryStore>(options_.registryFile)),
+      launchers_(options_.launcherFolder) {
+    MapDriveTable(*files_, {options_.drives, options_.driveKinds, options_.writableFolders});
     std::string cwd = options_.currentDirectory;
     if (cwd.empty()) {
         // The program's folder, as when it is started from its own folder.
@@ -233,6 +234,15 @@ LockResult DesktopHost::AcquireNamedLock(const std::string& name,
 
 bool DesktopHost::StartProcess(const std::string& commandLine, const std::string& workDir) {
     return SpawnWindowsCommandLine(*files_, commandLine, workDir);
+}
+
+bool DesktopHost::OpenDocument(const std::string& verb, const std::string& target) {
+    auto address = DocumentAddress(*files_, verb, target);
+    return address && SpawnHostProgram("xdg-open", {*address});
+}
+
+bool DesktopHost::StartSelfRemoval(const SelfRemovalRequest& request) {
+    return StartSelfRemovalHelper(request);
 }
 
 } // namespace korva

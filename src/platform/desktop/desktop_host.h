@@ -4,7 +4,9 @@
 #pragma once
 
 #include "platform/desktop/input_state.h"
+#include "platform/file_namespace.h"
 #include "platform/host.h"
+#include "platform/launchers.h"
 #include "platform/message_queue.h"
 
 #include <filesystem>
@@ -27,9 +29,12 @@ namespace korva {
 struct DesktopOptions {
     std::string modulePath; // Windows path of the program file
     std::map<char, std::filesystem::path> drives;
-    std::string currentDirectory; // Windows path; empty = the module's folder
+    std::map<char, DriveKind> driveKinds;               // the drives that are not fixed
+    std::vector<std::filesystem::path> writableFolders; // on read-only drives
+    std::string currentDirectory;                       // Windows path; empty = the module's folder
     std::filesystem::path registryFile;
-    std::filesystem::path lockFolder; // empty = the user's default
+    std::filesystem::path lockFolder;     // empty = the user's default
+    std::filesystem::path launcherFolder; // the user's applications folder
 };
 
 // None when SDL's video cannot start (no display); the reason is on stderr.
@@ -102,6 +107,9 @@ class DesktopHost final : public Host {
     bool StartProcess(const std::string& commandLine, const std::string& workDir) override;
     FileNamespace& Files() override { return *files_; }
     RegistryStore& Registry() override { return *registry_; }
+    bool OpenDocument(const std::string& verb, const std::string& target) override;
+    const LauncherFolder& Launchers() override { return launchers_; }
+    bool StartSelfRemoval(const SelfRemovalRequest& request) override;
 
   private:
     GameWindow* Find(WindowId w) const;
@@ -137,6 +145,7 @@ class DesktopHost final : public Host {
     DesktopOptions options_;
     std::unique_ptr<FileNamespace> files_;
     std::unique_ptr<RegistryStore> registry_;
+    LauncherFolder launchers_;
     MessageQueue queue_;
     std::map<WindowId, std::unique_ptr<GameWindow>> windows_;
     WindowId nextWindow_ = 1;
