@@ -3,6 +3,7 @@
 #pragma once
 
 #include "commands/command_records.h"
+#include "commands/copy_meter_state.h"
 #include "core/debug_log.h"
 #include "core/dialog_params.h"
 #include "core/state_snapshot.h"
@@ -238,6 +239,7 @@ struct Engine {
     FindFilesState findFiles;
     ArchiveState archive;
     TextLineTable textLines;
+    CopyMeterState copyMeter;
 
     // Sound
     WaveSlotTable waveSlots;

@@ -18,7 +18,9 @@ namespace korva {
 class AudioMixer;
 class FileNamespace;
 class GlyphFonts;
+class LauncherFolder;
 class RegistryStore;
+struct SelfRemovalRequest;
 
 using WindowId = std::uint32_t; // 0 = no window
 
@@ -224,6 +226,14 @@ class Host {
     virtual RegistryStore& Registry() = 0;
     // The glyph layer (glyph_fonts.h): text rendered into 1-bit bitmaps.
     virtual GlyphFonts& Fonts() = 0;
+    // Opens a document, folder or web address with the desktop's own opener
+    // (verb "open", "explore"...); `target` is a Windows path inside the
+    // mapped drives or an address. Whether the opener was started.
+    virtual bool OpenDocument(const std::string& verb, const std::string& target) = 0;
+    // Where the launchers of the emulated Start Menu's shortcuts go.
+    virtual const LauncherFolder& Launchers() = 0;
+    // Starts the helper that removes the program once it has ended.
+    virtual bool StartSelfRemoval(const SelfRemovalRequest& request) = 0;
     // A line of the engine's debug log (Shift-JIS), for whoever watches the
     // run from outside; the log window shows it inside.
     virtual void DebugOutput(const std::string& /*line*/) {}

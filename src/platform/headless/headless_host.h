@@ -5,8 +5,11 @@
 
 #include "platform/audio_mixer.h"
 #include "platform/glyph_fonts.h"
+#include "platform/file_namespace.h"
 #include "platform/host.h"
+#include "platform/launchers.h"
 #include "platform/message_queue.h"
+#include "platform/self_removal.h"
 
 #include <array>
 #include <cstdint>
@@ -45,7 +48,13 @@ struct RecordedBox;
 struct HeadlessOptions {
     std::string modulePath; // Windows path of the program file
     std::map<char, std::filesystem::path> drives;
-    std::string currentDirectory; // Windows path; empty = the module's folder
+    std::map<char, DriveKind> driveKinds;               // the drives that are not fixed
+    std::vector<std::filesystem::path> writableFolders; // on read-only drives
+    std::string currentDirectory;                       // Windows path; empty = the module's folder
+    std::filesystem::path launcherFolder;               // empty: launchers are not written
+    // Self-removal is recorded; the helper really runs only when asked (the
+    // real programs' headless runs), never inside a test binary.
+    bool runSelfRemoval = false;
     std::filesystem::path registryFile;
     std::filesystem::path lockFolder;
     std::deque<BoxReply> replies;
@@ -85,6 +94,12 @@ struct RecordedWindow {
     bool shown = false;
     bool destroyed = false;
     Framebuffer pixels;
+};
+
+struct RecordedDocument {
+    std::string verb;
+    std::string target;
+    std::uint32_t at = 0;
 };
 
 struct RecordedProcess {
@@ -156,6 +171,9 @@ class HeadlessHost final : public Host {
     FileNamespace& Files() override { return *files_; }
     RegistryStore& Registry() override { return *registry_; }
     GlyphFonts& Fonts() override { return *fonts_; }
+    bool OpenDocument(const std::string& verb, const std::string& target) override;
+    const LauncherFolder& Launchers() override { return launchers_; }
+    bool StartSelfRemoval(const SelfRemovalRequest& request) override;
     void DebugOutput(const std::string& line) override;
     AudioMixer& Mixer() override;
     // Renders the sound up to the present and closes the audio file; false
@@ -169,6 +187,8 @@ class HeadlessHost final : public Host {
     // on top).
     const std::vector<WindowId>& StackingOrder() const { return stacking_; }
     const std::vector<RecordedProcess>& Processes() const { return processes_; }
+    const std::vector<RecordedDocument>& Documents() const { return documents_; }
+    const std::vector<SelfRemovalRequest>& SelfRemovals() const { return selfRemovals_; }
     // The debug-log lines in the order written (Shift-JIS), the first 65536.
     const std::vector<std::string>& DebugLines() const { return debugLines_; }
     int UnansweredBoxes() const;
@@ -210,6 +230,9 @@ class HeadlessHost final : public Host {
     int cursorX_ = 0, cursorY_ = 0;
     std::vector<RecordedBox> boxes_;
     std::vector<RecordedProcess> processes_;
+    std::vector<RecordedDocument> documents_;
+    std::vector<SelfRemovalRequest> selfRemovals_;
+    LauncherFolder launchers_;
     std::vector<std::string> debugLines_;
     bool timedOut_ = false;
     bool closeSent_ = false;
