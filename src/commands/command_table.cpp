@@ -226,6 +226,10 @@ constexpr CommandInfo kCommands[] = {
     {0x270, "_mod", -1, LibKind::None, "RV"},
     {0x273, "_let_sar", -1, LibKind::None, "RVV"},
     {0x274, "_sar", -1, LibKind::None, "RV"},
+    // The removal program's pair-table opcodes.
+    {0x300, "_sort_pairs", -1, LibKind::None, "XX"},
+    {0x301, "_count_pairs_in_range", -1, LibKind::None, "XXXXX"},
+    {0x302, "_count_pairs_equal", -1, LibKind::None, "XXXXX"},
     {0x400, "_is_alnum", -1, LibKind::None, "RV"},
     {0x401, "_str_char_nonzero", -1, LibKind::None, "RVV"},
     {0x402, "_is_alpha", -1, LibKind::None, "RV"},
@@ -382,6 +386,7 @@ constexpr bool ValidOperands(const char* p) {
         case 'L':
         case 'B':
         case 'D':
+        case 'X':
             break;
         case '[':
             ++depth;
@@ -413,7 +418,9 @@ constexpr bool TableIsWellFormed() {
             return false;
         if (i > 0) {
             const CommandInfo& p = kCommands[i - 1];
-            if (p.opcode > c.opcode || (p.opcode == c.opcode && p.subCommand >= c.subCommand))
+            const bool programVariant = c.opcode >= 0x300 && c.opcode <= 0x31F;
+            if (p.opcode > c.opcode ||
+                (p.opcode == c.opcode && p.subCommand >= c.subCommand && !programVariant))
                 return false;
         }
         for (std::size_t j = 0; j < i; ++j) {

@@ -22,9 +22,10 @@
 #include "graphics/copy.h"
 #include "graphics/copy_patterns.h"
 #include "graphics/graphics_hooks.h"
-#include "graphics/sprites.h"
 #include "graphics/image_plugins.h"
+#include "graphics/sprites.h"
 #include "graphics/timed_rect.h"
+#include "removal/pair_table_opcodes.h"
 #include "text/glyphs.h"
 #include "text/text_hooks.h"
 
@@ -99,7 +100,9 @@ void FillKorvaExtensionSlots(Engine&) {}
 // The removal program's pair-table opcodes (ExtendPairLib in all 32 slots
 // 0x300 to 0x31F) go here; its stub variants of KORVA commands (the mixer
 // lib's sub-commands among them) are set after the base commands.
-void FillPeltanPairTableSlots(Engine&) {}
+void FillPeltanPairTableSlots(Engine& e) {
+    FillPairTableSlots(e);
+}
 
 } // namespace
 
