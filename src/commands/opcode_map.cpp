@@ -5,6 +5,7 @@
 #include "commands/draw_commands.h"
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
+#include "commands/palette_commands.h"
 #include "commands/script_flow_commands.h"
 #include "commands/sound_commands.h"
 #include "commands/text_commands.h"
@@ -49,6 +50,7 @@ void FillBaseCommands(Engine& e) {
     FillFlowOpcodes(e);
     FillEventOpcodes(e);
     FillDrawingCommands(e);
+    FillPaletteCommands(e);
     FillSoundCommands(e);
     FillMessageTextCommands(e);
     FillChipSpriteCommands(e);
