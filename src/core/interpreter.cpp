@@ -186,7 +186,7 @@ bool StepMode(Engine& e) {
                 SetVar(e, e.resultVarRequest, 1);
                 PopVmState(e);
             } else {
-                QuitEngine(e);
+                QuitEngineAfterError(e);
                 return false;
             }
         }
