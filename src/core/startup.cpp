@@ -11,6 +11,7 @@
 #include "core/text_levels.h"
 #include "core/vm_state.h"
 #include "core/window_proc.h"
+#include "core/wrap_arith.h"
 #include "files/file_layer.h"
 #include "files/path_helpers.h"
 #include "files/registry_path.h"
@@ -92,8 +93,8 @@ void SplitModulePath(Engine& e) {
 
 void PlaceMainWindow(Engine& e) {
     Surface& s0 = e.surfaces[0];
-    s0.zoomWidth = s0.width * e.zoom.percentX / 100;
-    s0.zoomHeight = s0.height * e.zoom.percentY / 100;
+    s0.zoomWidth = ScalePercent(s0.width, e.zoom.percentX);
+    s0.zoomHeight = ScalePercent(s0.height, e.zoom.percentY);
     s0.exStyle = 0;
     s0.style = e.profile.mainWindowStyle;
     s0.type = 1;
@@ -101,12 +102,12 @@ void PlaceMainWindow(Engine& e) {
     int frameW = GetFrameWidth(s0.style, s0.exStyle);
     int frameH = GetFrameHeight(s0.style, s0.exStyle);
     int top = GetTopNonClientHeight(e, s0.style, s0.exStyle);
-    s0.outerWidth = s0.width + 2 * frameW;
-    s0.outerHeight = s0.height + top + frameH;
-    s0.windowWidth = s0.zoomWidth + 2 * frameW;
-    s0.windowHeight = s0.zoomHeight + top + frameH;
-    int x = (FullScreenWidth(e) - s0.windowWidth) / 2;
-    int y = (FullScreenHeight(e) - s0.windowHeight) / 2;
+    s0.outerWidth = Wrap32(std::int64_t{s0.width} + 2 * frameW);
+    s0.outerHeight = Wrap32(std::int64_t{s0.height} + top + frameH);
+    s0.windowWidth = Wrap32(std::int64_t{s0.zoomWidth} + 2 * frameW);
+    s0.windowHeight = Wrap32(std::int64_t{s0.zoomHeight} + top + frameH);
+    int x = Wrap32(std::int64_t{FullScreenWidth(e)} - s0.windowWidth) / 2;
+    int y = Wrap32(std::int64_t{FullScreenHeight(e)} - s0.windowHeight) / 2;
     s0.windowX = x;
     s0.windowY = y < 0 ? 0 : y;
 }
@@ -122,8 +123,11 @@ bool CreateMainWindow(Engine& e) {
     desc.y = s0.windowY;
     desc.width = s0.windowWidth;
     desc.height = s0.windowHeight;
-    desc.clientWidth = s0.zoomWidth;
-    desc.clientHeight = s0.zoomHeight;
+    // A size no backend makes (a .cfg of 100000 x 100000) gets a bounded
+    // window; the surface itself then fails its screen allocation with the
+    // box that start-up shows for it.
+    desc.clientWidth = BoundClientExtent(s0.zoomWidth);
+    desc.clientHeight = BoundClientExtent(s0.zoomHeight);
     desc.hasMenu = true;
     WindowId w = e.host.CreateWindow(desc);
     if (w == 0)
@@ -278,9 +282,10 @@ int InitPre(Engine& e) {
     }
     SplitModulePath(e);
 
-    std::string cfg = ConfigFileName(e.paths.modulePath);
-    bool haveConfig = e.host.Files().Exists(cfg) && ReadConfigFile(e, cfg);
-    if (!haveConfig && !LoadStringTable(e))
+    e.paths.configFile = ConfigFileName(e.paths.modulePath);
+    e.paths.configRead =
+        e.host.Files().Exists(e.paths.configFile) && ReadConfigFile(e, e.paths.configFile);
+    if (!e.paths.configRead && !LoadStringTable(e))
         return 0;
 
     for (int n = 1; n <= kConfigEntries; ++n)
@@ -497,6 +502,9 @@ void AppTerm(Engine& e) {
     FindFilesClose(e);
 }
 
+// The process exit status: 0 for a normal end (a second copy that ends
+// silently included), 1 when start-up failed or a failure ended the program,
+// so that whoever started it can tell.
 int WinMain(Engine& e) {
     e.textSlots[0].clear();
     int pre = InitPre(e);
@@ -504,11 +512,14 @@ int WinMain(Engine& e) {
         if (pre == 0)
             ShowStartupFailure(e, "初期化に失敗しました(InitPre)", false);
         AppTerm(e);
-        return 0;
+        e.app.startupFailed = pre == 0 ? 1 : 0;
+        return pre == 0 ? kExitFailure : kExitNormal;
     }
     PlaceMainWindow(e);
-    if (!CreateMainWindow(e))
-        return 0;
+    if (!CreateMainWindow(e)) {
+        e.app.startupFailed = 1;
+        return kExitFailure;
+    }
     e.host.ShowWindow(e.app.mainWindow, true);
     if (!InitNext(e)) {
         ShowStartupFailure(e, "初期化に失敗しました(InitNext)", true);
@@ -517,16 +528,17 @@ int WinMain(Engine& e) {
             e.host.DestroyWindow(e.app.mainWindow);
             e.app.mainWindow = 0;
         }
-        return 0;
+        e.app.startupFailed = 1;
+        return kExitFailure;
     }
 
     Message msg;
-    int exitCode = 0;
+    int exitCode = kExitNormal;
     while (e.host.GetMessage(msg, exitCode))
         DispatchMessage(e, msg);
 
     RunAtExitCommand(e);
-    return exitCode;
+    return e.app.endedByError ? kExitFailure : exitCode;
 }
 
 } // namespace korva

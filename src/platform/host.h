@@ -6,6 +6,7 @@
 // Utf8; each backend converts where a text leaves for the user or the disk.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -90,6 +91,23 @@ struct Framebuffer {
     int height = 0;
     std::vector<std::uint32_t> pixels;
 };
+
+// No backend keeps pixels for a client area larger than this on either axis:
+// the engine asks for no larger window, and a backend bounds what it is given
+// all the same, so no size from a script or a .cfg reaches an allocation.
+constexpr int kMaxClientExtent = 4096;
+
+// A client extent as a backend makes it: 0 to kMaxClientExtent.
+inline int BoundClientExtent(std::int64_t extent) {
+    return static_cast<int>(std::clamp<std::int64_t>(extent, 0, kMaxClientExtent));
+}
+
+// Sizes the framebuffer for a client area (bounded as above), all black.
+inline void ResizeFramebuffer(Framebuffer& fb, int width, int height) {
+    fb.width = BoundClientExtent(width);
+    fb.height = BoundClientExtent(height);
+    fb.pixels.assign(static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height), 0);
+}
 
 enum class BoxButtons { Ok, RetryCancel, OkCancel, YesNo, YesNoCancel };
 enum class BoxIcon { None, Warning, Information, Error, Question };

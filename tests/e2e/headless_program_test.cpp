@@ -81,7 +81,7 @@ TEST_F(HeadlessProgramTest, BoxesArePrintedAndAnsweredFromTheAnswersFile) {
     Write(root_ / "answers.txt", "# the missing script\ncancel\nok\n");
     env_["KORVA_ANSWERS"] = (root_ / "answers.txt").string();
     ProgramResult r = Run(Install("korva", "GAME"));
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.output, HasSubstr("[box] caption: KORVA | text: INIT.SO4 が open できません "
                                     "(INIT.SO4) | buttons: Retry/Cancel\n"));
     EXPECT_THAT(r.output, HasSubstr("[box] caption: KORVA | text: 初期化に失敗しました(InitNext) | "
