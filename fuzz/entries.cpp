@@ -34,6 +34,7 @@ constexpr std::uint32_t kDecodeLimit = 1u << 20;
 // Sizes the .cfg may give the windows and surfaces; the engine's own
 // checks of larger ones are another change's.
 constexpr int kConfigSizeLimit = 4096;
+constexpr std::size_t kConfigLineLimit = 254; // the caption's 255 bytes with its LF
 // Members of a fuzzed archive that are loaded and extracted.
 constexpr std::size_t kMembersTried = 32;
 
@@ -90,15 +91,19 @@ void QueryMembers(Engine& e) {
     }
 }
 
-// A number line of the .cfg beyond the size limit is brought inside it.
-std::string CapConfigSizes(std::string_view text) {
+// A number line of the .cfg beyond the size limit is brought inside it. The
+// reader drops every CR, so the lines are taken without them, and cut to
+// the shortest entry limit, so that its lines are these.
+std::string CapConfigSizes(std::string_view raw) {
+    std::string text(raw);
+    std::erase(text, '\r');
     std::string out;
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
+        if (end == std::string::npos)
             end = text.size();
-        std::string line(text.substr(pos, end - pos));
+        std::string line = text.substr(pos, std::min(end - pos, kConfigLineLimit));
         int value = DecimalValue(line);
         if (value > kConfigSizeLimit || value < -kConfigSizeLimit)
             line = std::to_string(value > 0 ? kConfigSizeLimit : -kConfigSizeLimit);
