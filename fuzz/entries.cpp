@@ -1,11 +1,14 @@
 #include "entries.h"
 
+#include "asm/assembler.h"
 #include "core/engine.h"
 #include "core/game_state.h"
 #include "core/startup.h"
 #include "files/archive.h"
 #include "files/file_layer.h"
 #include "files/lzss.h"
+#include "fixtures/bmp_writer.h"
+#include "fixtures/state_writer.h"
 #include "fuzz_game.h"
 #include "graphics/image_load.h"
 #include "graphics/palette_destination.h"
@@ -115,6 +118,52 @@ std::string CapConfigSizes(std::string_view raw) {
     return out;
 }
 
+// Files a fuzzed script finds in its folder (the seed scripts name them):
+// a picture, a saved game, a library and a called script.
+void WriteScriptFiles(FuzzGame& game) {
+    static const std::vector<std::uint8_t> picture = [] {
+        fixtures::BmpPicture bmp;
+        bmp.width = 16;
+        bmp.height = 8;
+        bmp.bitCount = 8;
+        bmp.palette = fixtures::GreyPalette(256);
+        for (int i = 0; i < bmp.width * bmp.height; ++i)
+            bmp.pixels.push_back(static_cast<std::uint32_t>(i));
+        return fixtures::BuildBmp(bmp);
+    }();
+    static const std::vector<std::uint8_t> state = [] {
+        fixtures::StateImageSpec spec;
+        spec.secondVars = kConfigSavedVars;
+        spec.vars = {{1, 5}, {2000, 9}};
+        spec.mainScript = "INIT.SO4";
+        return fixtures::StateFile(fixtures::StateImage(spec), fixtures::StateForm::Packed);
+    }();
+    static const std::vector<std::uint8_t> library =
+        AssembleOrDie("_let R1, R1 + 1\n_return_text\n");
+    game.Write(kScriptPicture, picture);
+    game.Write(kScriptState, state);
+    game.WriteScriptText(kScriptLibrary, library);
+}
+
+// Keys and clicks that end the waits a script starts.
+std::vector<InputEvent> ScriptInput() {
+    std::vector<InputEvent> input;
+    for (std::uint32_t at = 300; at < kScriptMillis; at += 400) {
+        InputEvent down;
+        down.at = at;
+        down.kind = at % 800 == 300 ? InputEvent::Kind::KeyDown : InputEvent::Kind::ButtonDown;
+        down.key = down.kind == InputEvent::Kind::KeyDown ? vk::Return : vk::LButton;
+        down.x = down.y = 10;
+        InputEvent up = down;
+        up.at = at + 50;
+        up.kind = down.kind == InputEvent::Kind::KeyDown ? InputEvent::Kind::KeyUp
+                                                         : InputEvent::Kind::ButtonUp;
+        input.push_back(down);
+        input.push_back(up);
+    }
+    return input;
+}
+
 } // namespace
 
 void FeedPackedFile(Input in) {
@@ -218,8 +267,9 @@ void FeedConfig(Input in) {
 void FeedScript(Input in) {
     FuzzGame& game = FuzzGame::Instance();
     game.Reset();
+    WriteScriptFiles(game);
     game.WriteScriptText("INIT.SO4", in);
-    game.Run(kScriptMillis);
+    game.Run(kScriptMillis, nullptr, ScriptInput());
 }
 
 std::span<const FuzzTarget> FuzzTargets() {

@@ -27,8 +27,12 @@ void FeedRegistryText(Input in);
 // The .cfg reader: the input as the configuration file of a whole run.
 void FeedConfig(Input in);
 // The interpreter: the input as the compiled start script, run for a
-// bounded stretch of virtual time.
+// bounded stretch of virtual time with keys and clicks coming in, beside
+// these files.
 void FeedScript(Input in);
+constexpr const char* kScriptPicture = "A.BMP"; // 8 bits, 16 x 8
+constexpr const char* kScriptState = "S.DAT";   // a saved game of this folder
+constexpr const char* kScriptLibrary = "L.SO4"; // adds 1 to R1 and returns
 
 struct FuzzTarget {
     std::string_view name;

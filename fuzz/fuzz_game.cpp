@@ -5,7 +5,6 @@
 #include "commands/opcode_map.h"
 #include "core/program_profile.h"
 #include "core/startup.h"
-#include "platform/headless/headless_host.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -57,7 +56,7 @@ std::string SmallConfig(std::string_view startScript) {
     const std::string lines[] = {"KORVA",
                                  "64",
                                  "48",
-                                 "100",
+                                 std::to_string(kConfigSavedVars),
                                  "100",
                                  std::string(startScript),
                                  "",
@@ -129,7 +128,8 @@ void FuzzGame::WriteScriptText(const std::string& name, std::span<const std::uin
     Write(name, PackScript(text));
 }
 
-int FuzzGame::Run(std::uint32_t maxMillis, const std::function<void(Engine&)>& body) {
+int FuzzGame::Run(std::uint32_t maxMillis, const std::function<void(Engine&)>& body,
+                  std::vector<InputEvent> input) {
     HeadlessOptions o;
     o.modulePath = "C:\\GAME\\KORVA.EXE";
     o.drives['C'] = fs::path(root_) / "c";
@@ -137,6 +137,7 @@ int FuzzGame::Run(std::uint32_t maxMillis, const std::function<void(Engine&)>& b
     o.lockFolder = fs::path(root_) / "locks";
     o.maxMillis = maxMillis;
     o.echoBoxes = o.echoDebug = echo_;
+    o.input = std::move(input);
     HeadlessHost host(std::move(o));
     gBody = body;
     int code = 0;

@@ -4,14 +4,19 @@
 #pragma once
 
 #include "core/engine.h"
+#include "platform/headless/headless_host.h"
 
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korva::fuzz {
+
+// Entry 4 of the small configuration: the saved variables from 2000.
+constexpr std::size_t kConfigSavedVars = 100;
 
 // A small main window and few variables, so that one run costs little.
 std::string SmallConfig(std::string_view startScript = "INIT.SO4");
@@ -37,7 +42,8 @@ class FuzzGame {
     // of virtual time, boxes answered by their defaults. With a body, the
     // start script must begin with the body's instruction (kBodyOpcode); the
     // body then runs inside it with the started engine.
-    int Run(std::uint32_t maxMillis, const std::function<void(Engine&)>& body = nullptr);
+    int Run(std::uint32_t maxMillis, const std::function<void(Engine&)>& body = nullptr,
+            std::vector<InputEvent> input = {});
 
     // The start script that runs the body, then ends.
     static constexpr std::string_view kBodyScript = ".op 0x3F0\n_end\n";

@@ -2,12 +2,15 @@
 // one folder per target, with the assembler and the fixture builders.
 #include "asm/assembler.h"
 #include "asm/pack_script.h"
+#include "commands/command_table.h"
+#include "entries.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/bmp_writer.h"
 #include "fixtures/state_writer.h"
 #include "fuzz_game.h"
 #include "platform/registry_text.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -70,9 +73,31 @@ const char* const kScripts[] = {
     "_load_grph256 0, -1, 0, 0, 0, 1, R0, \"NONE.BMP\"\n_save_grph 0, 0, 0, 4, 4, "
     "\"S.BMP\"\n_end\n",
     "_lib_load 1, \"INIT.SO4\"\n_lib_loaded R1, 1\n_lib_free 1\n_gosub_text \"INIT.SO4\"\n_end\n",
+    "_load_grph256 0, -1, 0, 0, 0, 1, R0, \"A.BMP\"\n_wait_click 0\n_load_grph24b 0, 0, 0, 0, 0, "
+    "\"A.BMP\"\n_end\n",
+    "_lib_load 2, \"L.SO4\"\n_lib_call 2\n_gosub_text \"L.SO4\"\n_wait_release\n_end\n",
     "_fill_vars R100, 9, 20\n_copy_vars R200, R100, 20\n_compare R1, 3, 4, 5\n_rand R2, 1, "
     "6\n_end\n",
 };
+
+// A libFuzzer dictionary of the script target: every command's opcode as
+// its instruction header begins, and the expression items that take a word.
+void WriteScriptDictionary(const fs::path& root) {
+    std::ofstream out(root / "script.dict", std::ios::trunc);
+    char entry[64];
+    int last = -1;
+    for (const CommandInfo& c : CommandTable()) {
+        if (c.opcode == last)
+            continue;
+        last = c.opcode;
+        std::snprintf(entry, sizeof entry, "op_%03x=\"\\x%02x\\x%02x\"\n", c.opcode,
+                      c.opcode & 0xFF, c.opcode >> 8);
+        out << entry;
+    }
+    out << "constant=\"\\x01\"\nvariable=\"\\x02\"\n";
+    if (!out)
+        throw std::runtime_error("cannot write the script dictionary");
+}
 
 void ScriptSeeds(SeedWriter& w, const fs::path& demoScript) {
     for (const char* source : kScripts)
@@ -129,7 +154,7 @@ void PackedFileSeeds(SeedWriter& w) {
 
 void StateSeeds(SeedWriter& w) {
     StateImageSpec spec;
-    spec.secondVars = 100; // entry 4 of the targets' configuration
+    spec.secondVars = korva::fuzz::kConfigSavedVars;
     spec.vars = {{0, 1}, {999, -5}, {2000, 7}, {2099, 9}};
     spec.mainScript = "INIT.SO4";
     const Bytes image = StateImage(spec);
@@ -186,6 +211,7 @@ int main(int argc, char** argv) {
     try {
         SeedWriter w(argv[1]);
         ScriptSeeds(w, argv[2]);
+        WriteScriptDictionary(argv[1]);
         ArchiveSeeds(w);
         PackedFileSeeds(w);
         StateSeeds(w);

@@ -20,7 +20,9 @@ for t in "${targets[@]}"; do
   corpus="build-fuzz/corpus/$t"
   mkdir -p "$corpus"
   echo "fuzz: $t, $runs runs"
-  build-fuzz/fuzz_"$t" -runs="$runs" -max_len=8192 -timeout=20 -rss_limit_mb=2048 \
+  dict=()
+  [ -f "build-fuzz/fuzz-seeds/$t.dict" ] && dict=(-dict="build-fuzz/fuzz-seeds/$t.dict")
+  build-fuzz/fuzz_"$t" "${dict[@]}" -runs="$runs" -max_len=8192 -timeout=20 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t-" \
     "$corpus" "build-fuzz/fuzz-seeds/$t" 2>"build-fuzz/$t.log" ||
     { tail -n 60 "build-fuzz/$t.log"; exit 1; }
