@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 runs="${1:-2000}"
 shift || true
 tools/setup-debian.sh
-CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_FUZZ=ON \
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_FUZZ=ON -DKORVA_WERROR=ON \
   -DKORVA_TESTS=OFF -DKORVA_BENCH=OFF -DKORVA_DESKTOP=OFF >/dev/null
 cmake --build build-fuzz -j "${KORVA_JOBS:-$(nproc)}"
 targets=("$@")

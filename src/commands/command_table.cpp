@@ -15,7 +15,17 @@ constexpr CommandInfo kCommands[] = {
     {0x006, "_cls", -1, LibKind::None, "VVVVVVV"},
     {0x007, "_copy", -1, LibKind::None, "VVVVVVVVVV"},
     {0x008, "_wait", -1, LibKind::None, "V"},
+    {0x009, "_mes", -1, LibKind::None, "VT"},
+    {0x00A, "_set_text_area", -1, LibKind::None, "VVVVV"},
+    {0x00B, "_set_wrap_reserve", -1, LibKind::None, "VV"},
+    {0x00C, "_set_tab_width", -1, LibKind::None, "VV"},
+    {0x00D, "_set_indent_char", -1, LibKind::None, "VT"},
+    {0x00E, "_text_home", -1, LibKind::None, "V"},
+    {0x00F, "_text_clear", -1, LibKind::None, "V"},
+    {0x010, "_text_home_clear", -1, LibKind::None, "V"},
     {0x011, "_wait_click", -1, LibKind::None, "V"},
+    {0x012, "_skip_on", -1, LibKind::None, ""},
+    {0x013, "_skip_off", -1, LibKind::None, ""},
     {0x017, "_load_so4", -1, LibKind::None, "T"},
     {0x01D, "_gosub_text", -1, LibKind::None, "T"},
     {0x01E, "_return_text", -1, LibKind::None, ""},
@@ -35,7 +45,22 @@ constexpr CommandInfo kCommands[] = {
     {0x053, "_get_time", -1, LibKind::None, "R"},
     {0x054, "_wait_until", -1, LibKind::None, "V"},
     {0x055, "_spin_until", -1, LibKind::None, "V"},
+    {0x05D, "_set_text_clear_mode", -1, LibKind::None, "VV"},
+    {0x05E, "_set_text_clear_color", -1, LibKind::None, "VV"},
+    {0x05F, "_set_text_back", -1, LibKind::None, "VVVVV"},
+    {0x061, "_load_wav", -1, LibKind::None, "VT"},
+    {0x062, "_play_wav", -1, LibKind::None, "VV"},
+    {0x063, "_stop_wav", -1, LibKind::None, ""},
+    {0x064, "_set_gaiji", -1, LibKind::None, "V"},
     {0x06E, "_set_copy_pat_tiles", -1, LibKind::None, "VVVVVVVVVVVVVVVV"},
+    {0x076, "_chip_alloc", -1, LibKind::None, "V"},
+    {0x077, "_get_chip", -1, LibKind::None, "VVVVVVV"},
+    {0x078, "_put_chip", -1, LibKind::None, "VVVVVVVVV"},
+    {0x079, "_sprite_alloc", -1, LibKind::None, "V"},
+    {0x07A, "_get_sprite08", -1, LibKind::None, "VVVVVVV"},
+    {0x07B, "_put_sprite08", -1, LibKind::None, "VVVV"},
+    {0x07C, "_text_home_indent", -1, LibKind::None, "V"},
+    {0x07D, "_clear_text_page", -1, LibKind::None, "V"},
     {0x08E, "_run_fast_off", -1, LibKind::None, ""},
     {0x08F, "_run_fast_on", -1, LibKind::None, ""},
     {0x091, "_timer_event_label", -1, LibKind::None, "L"},
@@ -43,6 +68,7 @@ constexpr CommandInfo kCommands[] = {
     {0x093, "_timer_event_off", -1, LibKind::None, ""},
     {0x094, "_set_timer_interval", -1, LibKind::None, "V"},
     {0x096, "_load_grph256b", -1, LibKind::None, "VVVVVVRVT"},
+    {0x0A1, "_put_chip_frame", -1, LibKind::None, "VVVVVVVVVVVVVVVVVVVVVVV"},
     {0x0A2, "_cls2", -1, LibKind::None, "VVVVVVV"},
     {0x0A3, "_load_grph24b", -1, LibKind::None, "VVVVVT[RRRR[V]]"},
     {0x0A6, "_copy2", -1, LibKind::None, "VVVVVVVVVV"},
@@ -52,19 +78,42 @@ constexpr CommandInfo kCommands[] = {
     {0x0AB, "_get_key_event", -1, LibKind::None, "RR"},
     {0x0AC, "_set_key_event_mask", -1, LibKind::None, "VV"},
     {0x0AD, "_get_key_event_mask", -1, LibKind::None, "RV"},
+    {0x0AE, "_set_font", -1, LibKind::None, "V[V]"},
     {0x0AF, "_table_read", -1, LibKind::None, "RLV*"},
     {0x0B2, "_get_copy_pat", -1, LibKind::None, "VVVVV"},
     {0x0B3, "_set_copy_pat", -1, LibKind::None, "VVVVV"},
+    {0x0B4, "_anime_on", -1, LibKind::None, ""},
+    {0x0B5, "_anime_off", -1, LibKind::None, ""},
+    {0x0B6, "_anime", -1, LibKind::None, "VVVV"},
+    {0x0B7, "_set_anime_value", -1, LibKind::None, "VVVVVVVVVVVVV"},
+    {0x0B8, "_set_anime_data", -1, LibKind::None, "VVV*"},
+    {0x0B9, "_set_anime_max", -1, LibKind::None, "V"},
     {0x0BA, "_debug_print", -1, LibKind::None, "T"},
     {0x0BB, "_debug_print_value", -1, LibKind::None, "TV"},
+    {0x0BC, "_set_wait_anime", -1, LibKind::None, "V"},
+    {0x0BD, "_set_wait_anime1", -1, LibKind::None, "VVVVVV"},
+    {0x0BE, "_set_wait_anime2", -1, LibKind::None, "VVVVVVVVV"},
+    {0x0BF, "_set_wait_anime3", -1, LibKind::None, "VV"},
+    {0x0C0, "_anime_reset", -1, LibKind::None, ""},
+    {0x0C3, "_save_sprite", -1, LibKind::None, "TT[R]"},
+    {0x0C4, "_load_sprite", -1, LibKind::None, "TT"},
     {0x0CA, "_cls3", -1, LibKind::None, "VVVVVVV"},
     {0x0CB, "_copy3", -1, LibKind::None, "VVVVVVVVVV"},
     {0x0CC, "_cls4", -1, LibKind::None, "VVVVVVV"},
     {0x0CD, "_copy4", -1, LibKind::None, "VVVVVVVVVV"},
+    {0x0CE, "_set_vertical_text", -1, LibKind::None, "V"},
+    {0x0CF, "_get_vertical_text", -1, LibKind::None, "R"},
     {0x0D0, "_save_grph", 0, LibKind::Word, "VVVVVT[R]"},
+    {0x0D1, "_graph_load_grph256to24", 35, LibKind::Word, "VVVVVT[RRRR]"},
+    {0x0D1, "_graph_load_plugins", 36, LibKind::Word, ""},
     {0x0D2, "_get_here", -1, LibKind::None, "R"},
+    {0x0D3, "_get_sprite24", -1, LibKind::None, "VVVVVVV"},
+    {0x0D4, "_put_sprite24", -1, LibKind::None, "VVVV"},
     {0x0D5, "_return_text_mode", -1, LibKind::None, "V"},
     {0x0D6, "_wait_release", -1, LibKind::None, "[V]"},
+    {0x0D9, "_move_text_area", -1, LibKind::None, "VVV"},
+    {0x0DE, "_put_chip_offscreen", -1, LibKind::None, "VVVVVVVVV"},
+    {0x0DF, "_put_chip_frame_offscreen", -1, LibKind::None, "VVVVVVVVVVVVVVVVVVVVVVV"},
     {0x0E8, "_call", -1, LibKind::None, ""},
     {0x0E9, "_call_landing", -1, LibKind::None, "LRV"},
     {0x0EA, "_return_mode", -1, LibKind::None, "V"},
@@ -177,6 +226,10 @@ constexpr CommandInfo kCommands[] = {
     {0x270, "_mod", -1, LibKind::None, "RV"},
     {0x273, "_let_sar", -1, LibKind::None, "RVV"},
     {0x274, "_sar", -1, LibKind::None, "RV"},
+    // The removal program's pair-table opcodes.
+    {0x300, "_sort_pairs", -1, LibKind::None, "XX"},
+    {0x301, "_count_pairs_in_range", -1, LibKind::None, "XXXXX"},
+    {0x302, "_count_pairs_equal", -1, LibKind::None, "XXXXX"},
     {0x400, "_is_alnum", -1, LibKind::None, "RV"},
     {0x401, "_str_char_nonzero", -1, LibKind::None, "RVV"},
     {0x402, "_is_alpha", -1, LibKind::None, "RV"},
@@ -299,6 +352,18 @@ constexpr CommandInfo kCommands[] = {
     {0x494, "_mbsnicmp_raw", -1, LibKind::None, "RVVVT"},
     {0x495, "_strlen_raw", -1, LibKind::None, "RT"},
     {0x496, "_mbslen_raw", -1, LibKind::None, "RT"},
+    {0x500, "_line8_show", -1, LibKind::None, "VVVVVV"},
+    {0x501, "_line8", -1, LibKind::None, "VVVVVV"},
+    {0x502, "_line24_show", -1, LibKind::None, "VVVVVV"},
+    {0x503, "_line24", -1, LibKind::None, "VVVVVV"},
+    {0x504, "_polyline8_show", -1, LibKind::None, "VVVVVVV*"},
+    {0x505, "_polyline8", -1, LibKind::None, "VVVVVVV*"},
+    {0x506, "_polyline24_show", -1, LibKind::None, "VVVVVVV*"},
+    {0x507, "_polyline24", -1, LibKind::None, "VVVVVVV*"},
+    {0x508, "_lines8_show", -1, LibKind::None, "VVVVVVV*"},
+    {0x509, "_lines8", -1, LibKind::None, "VVVVVVV*"},
+    {0x50A, "_lines24_show", -1, LibKind::None, "VVVVVVV*"},
+    {0x50B, "_lines24", -1, LibKind::None, "VVVVVVV*"},
 };
 
 constexpr bool SameName(const char* a, const char* b) {
@@ -321,6 +386,7 @@ constexpr bool ValidOperands(const char* p) {
         case 'L':
         case 'B':
         case 'D':
+        case 'X':
             break;
         case '[':
             ++depth;
@@ -352,7 +418,9 @@ constexpr bool TableIsWellFormed() {
             return false;
         if (i > 0) {
             const CommandInfo& p = kCommands[i - 1];
-            if (p.opcode > c.opcode || (p.opcode == c.opcode && p.subCommand >= c.subCommand))
+            const bool programVariant = c.opcode >= 0x300 && c.opcode <= 0x31F;
+            if (p.opcode > c.opcode ||
+                (p.opcode == c.opcode && p.subCommand >= c.subCommand && !programVariant))
                 return false;
         }
         for (std::size_t j = 0; j < i; ++j) {

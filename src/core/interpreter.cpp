@@ -8,6 +8,7 @@
 #include "core/vm_state.h"
 
 #include <array>
+#include <cassert>
 #include <cstdio>
 
 namespace korva {
@@ -54,7 +55,7 @@ void ReleaseStep(Engine& e) {
 
 void EndClickWaitBySkip(Engine& e) {
     PopVmState(e);
-    if (e.waitAnimeSlot != -1 && e.hooks.EndWaitAnime)
+    if (e.waitAnime.kind != -1 && e.hooks.EndWaitAnime)
         e.hooks.EndWaitAnime(e);
     if (e.pageFullFlag == 1 && e.hooks.ClearTextPage)
         e.hooks.ClearTextPage(e, e.textSurface);
@@ -104,7 +105,7 @@ Step TypingStep(Engine& e) {
         break;
     case 2:
         PushVmState(e, kModeClickWait);
-        if (e.waitAnimeSlot != -1 && e.hooks.StartWaitAnime)
+        if (e.waitAnime.kind != -1 && e.hooks.StartWaitAnime)
             e.hooks.StartWaitAnime(e);
         break;
     case 3:
@@ -317,6 +318,8 @@ int RunSlice(Engine& e) {
     e.sliceDeadline = host.TimeGetTime() + kSliceMs;
     e.app.sliceWindow = e.app.mainWindow;
     while (true) {
+        // Every change of the running text resynchronises it.
+        assert(e.runningText == ResolveCurrentText(e));
         const auto& text = CurrentText(e);
         std::uint32_t at = e.scriptIP;
         // An instruction must have its header and lie wholly inside its text.
