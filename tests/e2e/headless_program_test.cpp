@@ -97,8 +97,9 @@ TEST_F(HeadlessProgramTest, TimedInputEndsAClickWaitAndTheNextPageShows) {
     // changed; the title above it did not.
     auto rows = [](const std::vector<unsigned char>& bmp, int top, int bottom) {
         const std::size_t pitch = 640 * 3;
-        return std::vector<unsigned char>(bmp.begin() + 54 + static_cast<long>((480 - bottom) * pitch),
-                                          bmp.begin() + 54 + static_cast<long>((480 - top) * pitch));
+        return std::vector<unsigned char>(
+            bmp.begin() + 54 + static_cast<long>((480 - bottom) * pitch),
+            bmp.begin() + 54 + static_cast<long>((480 - top) * pitch));
     };
     EXPECT_NE(rows(firstPage, 336, 352), rows(secondPage, 336, 352));
     EXPECT_EQ(rows(firstPage, 0, 330), rows(secondPage, 0, 330));

@@ -56,11 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {3, K::KeyDown, 0x7B},
                   {4, K::KeyDown, 0x63},
                   {5, K::KeyDown, 0x1B}}},
-        LineCase{"ClickMovesThenPressesAndReleases",
-                 "2000 click 10 20",
-                 {{2000, K::MouseMove, 0, 10, 20},
-                  {2000, K::ButtonDown, 1},
-                  {2050, K::ButtonUp, 1}}},
+        LineCase{
+            "ClickMovesThenPressesAndReleases",
+            "2000 click 10 20",
+            {{2000, K::MouseMove, 0, 10, 20}, {2000, K::ButtonDown, 1}, {2050, K::ButtonUp, 1}}},
         LineCase{"ButtonsByName",
                  "5 down 1 2 right\n6 up 1 2 middle",
                  {{5, K::MouseMove, 0, 1, 2},
@@ -70,13 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"WheelWithAndWithoutAPoint",
                  "9 wheel -120\n10 wheel 240 30 40",
                  {{9, K::Wheel, -120}, {10, K::MouseMove, 0, 30, 40}, {10, K::Wheel, 240}}},
-        LineCase{"CommentsAndBlankLines", "# a comment\n\n   \n3 move 4 5 # there\n",
+        LineCase{"CommentsAndBlankLines",
+                 "# a comment\n\n   \n3 move 4 5 # there\n",
                  {{3, K::MouseMove, 0, 4, 5}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InputScript, NamesTheFirstLineThatDoesNotRead) {
-    const char* bad[] = {"x key A", "10 key", "10 key NOSUCH", "10 click 1",
-                         "10 click 1 2 sideways", "10 move 1 2 3", "10 wheel", "10 jump", "10 key 300"};
+    const char* bad[] = {
+        "x key A",       "10 key",   "10 key NOSUCH", "10 click 1", "10 click 1 2 sideways",
+        "10 move 1 2 3", "10 wheel", "10 jump",       "10 key 300"};
     for (const char* line : bad) {
         SCOPED_TRACE(line);
         std::string error;

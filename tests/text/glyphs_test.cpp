@@ -42,7 +42,8 @@ TEST_F(TextTest, NoFaceAtAllFailsTheWorkBitmapAtStartUp) {
     EXPECT_THAT(boxes[0], HasSubstr("CreateKanjiWindowに失敗しました"));
     EXPECT_THAT(boxes[1], HasSubstr("CreateKanjiWindowに失敗しました"));
     EXPECT_THAT(boxes[2], HasSubstr("初期化に失敗しました(InitNext)"));
-    EXPECT_THAT(DebugLines(), ::testing::Contains("glyphs: IPAGothic not found and no Japanese face to use"));
+    EXPECT_THAT(DebugLines(),
+                ::testing::Contains("glyphs: IPAGothic not found and no Japanese face to use"));
 }
 
 // The synthetic "あ" is a 16 x 16 frame: its edges are set, its inside not.
@@ -100,15 +101,14 @@ TEST_P(AntiAliasMask, BlendsByCoverage) {
 
 // One set bit keeps 144/256 of the old pixel (0x80 * 144 / 256 = 0x48), two
 // 96, three 48, four none; 8 bits look at the upper right bit alone.
-INSTANTIATE_TEST_SUITE_P(
-    Coverage, AntiAliasMask,
-    ::testing::Values(AaCase{"None", 0x00, 0x00, 0x808080, 4},
-                      AaCase{"UpperRight", 0x40, 0x00, 0x484848, 9},
-                      AaCase{"UpperLeft", 0x80, 0x00, 0x484848, 4},
-                      AaCase{"LowerPair", 0x00, 0xC0, 0x303030, 4},
-                      AaCase{"Three", 0xC0, 0x80, 0x181818, 9},
-                      AaCase{"Full", 0xC0, 0xC0, 0x000000, 9}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Coverage, AntiAliasMask,
+                         ::testing::Values(AaCase{"None", 0x00, 0x00, 0x808080, 4},
+                                           AaCase{"UpperRight", 0x40, 0x00, 0x484848, 9},
+                                           AaCase{"UpperLeft", 0x80, 0x00, 0x484848, 4},
+                                           AaCase{"LowerPair", 0x00, 0xC0, 0x303030, 4},
+                                           AaCase{"Three", 0xC0, 0x80, 0x181818, 9},
+                                           AaCase{"Full", 0xC0, 0xC0, 0x000000, 9}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextTest, UserGlyphsReplaceTheirCodesCentredInAFullWidthCell) {
     RunProbe([](Engine& e) {
@@ -118,7 +118,8 @@ TEST_F(TextTest, UserGlyphsReplaceTheirCodesCentredInAFullWidthCell) {
         e.palette.baseColorTable[0] = 0xFFFFFF;
         ASSERT_EQ(MakeSurface(e, 1, 0, 0, 0, 0, 256, 192), 1);
         Fill8(e, 1, 0);
-        e.surfaces[1].dib.pixels[static_cast<std::size_t>(5 * 16 * e.surfaces[1].pitch + 14 * 16)] = 3;
+        e.surfaces[1].dib.pixels[static_cast<std::size_t>(5 * 16 * e.surfaces[1].pitch + 14 * 16)] =
+            3;
         ASSERT_EQ(GaijiDibCreate(e), 1);
         SetGaiji(e, 1);
         EXPECT_EQ(e.glyphs.gaiji.defined, 1);
@@ -128,8 +129,10 @@ TEST_F(TextTest, UserGlyphsReplaceTheirCodesCentredInAFullWidthCell) {
         TextExtent t = RenderGlyphsH(e, 0, 0, Sjis("あ") + "\xEC\x40", 0);
         EXPECT_EQ(t.width, 32);
         auto bit = [&](int x, int y) {
-            return (e.glyphs.kanji.bits[static_cast<std::size_t>(y * e.glyphs.kanji.rowBytes + x / 8)] >>
-                    (7 - x % 8)) & 1;
+            return (e.glyphs.kanji
+                        .bits[static_cast<std::size_t>(y * e.glyphs.kanji.rowBytes + x / 8)] >>
+                    (7 - x % 8)) &
+                   1;
         };
         EXPECT_EQ(bit(0, 0), 1);
         EXPECT_EQ(bit(16, 0), 1);
