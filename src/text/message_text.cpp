@@ -477,7 +477,7 @@ int StartMessage(Engine& e, int slot, std::string_view raw) {
     case kTickClickWait:
         PushVmStateBelow(e, kModeTyping);
         PushVmState(e, kModeClickWait);
-        if (e.waitAnimeSlot != -1 && e.hooks.StartWaitAnime)
+        if (e.waitAnime.kind != -1 && e.hooks.StartWaitAnime)
             e.hooks.StartWaitAnime(e);
         return 1;
     case kTickPause:
