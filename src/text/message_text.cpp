@@ -22,7 +22,7 @@ constexpr int kMaxStepsPerTick = 10000;
 constexpr std::string_view kReferenceChar = "\x82\xA0"; // the vertical cell: "あ"
 
 int Wrap(std::int64_t v) {
-    return static_cast<int>(static_cast<std::uint32_t>(v));
+    return WrapToInt(v);
 }
 
 std::uint8_t Upper(std::uint8_t c) {

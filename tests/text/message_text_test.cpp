@@ -394,6 +394,16 @@ TEST_F(TextTest, AreasOutsideTheSurfaceDrawWhatLiesInside) {
         // Surface 12 has no pixels and a text area of 0 x 0: always full.
         SetMessage(e, 12, Sjis("あ"));
         EXPECT_EQ(TextTick(e, 12), kTickClickWait);
+        // Spacing and styles at the ends of their range.
+        for (std::int32_t v : {INT32_MAX, INT32_MIN}) {
+            SetVar(e, kVarCharSpacing, v);
+            SetVar(e, kVarLineSpacing, v);
+            SetVar(e, kVarTextStyle, -1);
+            TextHome(e, 0);
+            SetMessage(e, 0, Sjis("あ/A"));
+            TextTick(e, 0);
+            TextFlush(e, 0);
+        }
         SetMessage(e, 9999, Sjis("あ"));
         EXPECT_EQ(TextTick(e, 9999), kTickFinished);
     });
