@@ -6,6 +6,8 @@
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
 #include "commands/script_flow_commands.h"
+#include "commands/sound_commands.h"
+#include "commands/text_commands.h"
 #include "core/box_commands.h"
 #include "core/data_opcodes.h"
 #include "core/engine.h"
@@ -21,7 +23,10 @@
 #include "graphics/copy_patterns.h"
 #include "graphics/graphics_hooks.h"
 #include "graphics/sprites.h"
+#include "graphics/image_plugins.h"
 #include "graphics/timed_rect.h"
+#include "text/glyphs.h"
+#include "text/text_hooks.h"
 
 namespace korva {
 
@@ -43,6 +48,8 @@ void FillBaseCommands(Engine& e) {
     FillFlowOpcodes(e);
     FillEventOpcodes(e);
     FillDrawingCommands(e);
+    FillSoundCommands(e);
+    FillMessageTextCommands(e);
     FillChipSpriteCommands(e);
     FillLineCommands(e);
     FillAnimeCommands(e);
@@ -59,16 +66,19 @@ void FillBaseCommands(Engine& e) {
 void ResetEngineParts(Engine& e) {
     InitBlendTables(e);
     ResetAnimeTable(e);
+    ResetTextEngine(e);
     InitCopyPat(e);
     ClsRectTickReset(e);
     ResetInputState(e);
 }
 
-// What AppTerm frees of the subsystems: chips and sprites (plug-ins, icons,
-// CD, MIDI, video and glyphs join here as they are built).
+// What AppTerm frees of the subsystems, in its order: chips and sprites, the
+// glyph work bitmap and the user glyphs, then the text fonts (plug-ins,
+// icons, CD, MIDI and video join here as they are built).
 void FreeSubsystems(Engine& e) {
     ChipFree(e);
     FreeSpriteMemory(e);
+    FreeGlyphLayer(e);
 }
 
 // The timed fills and copies of wait modes 2 and 3 and the click-wait
@@ -111,8 +121,11 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallGraphicsHooks(e);
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
+    InstallTextHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
+    e.hooks.StopWaveSound = &StopWaveSoundAtExit;
     e.hooks.AnimeTick = &AnimeTick;
+    e.hooks.FreeImagePlugins = &FreeImagePlugins;
 }
 
 // The removal program has no volume fades, gauge or animation tick: those
@@ -123,6 +136,8 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallGraphicsHooks(e);
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
+    e.hooks.StopWaveSound = &StopWaveSoundAtExit;
+    InstallTextHooks(e);
 }
 
 } // namespace korva

@@ -85,6 +85,7 @@ struct SubsystemHooks {
     void (*RestoreDisplayModeAtExit)(Engine&) = nullptr;
     void (*StopWaveSound)(Engine&) = nullptr;
     void (*CloseArchive)(Engine&) = nullptr;
+    void (*FreeImagePlugins)(Engine&) = nullptr; // KORVA only
     void (*FreeSubsystems)(Engine&) =
         nullptr; // plug-ins, icons, chips, sprites, CD, MIDI, video, glyphs
 };
