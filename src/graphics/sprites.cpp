@@ -7,6 +7,7 @@
 #include "graphics/rect_paint.h"
 #include "graphics/window_blit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -175,23 +176,26 @@ void DrawKeyed(Engine& e, const SlotEntry& sprite, Surface& dst, int x, int y, b
         }
         if (data.size() - at < n)
             break;
-        const bool rowInside = row >= 0 && row < rows;
-        for (std::uint32_t i = 0; i < n; ++i, ++col) {
-            if (!rowInside || col < 0 || col >= rowUnits) {
-                clipped = true;
-                continue;
-            }
-            std::uint8_t* p = g.pixels + row * g.pitch + col * unitBytes;
-            const std::uint8_t v = data[at + i];
-            if (lookUp) {
-                const std::uint32_t c = base[v];
-                p[0] = static_cast<std::uint8_t>(c);
-                p[1] = static_cast<std::uint8_t>(c >> 8);
-                p[2] = static_cast<std::uint8_t>(c >> 16);
+        // The part of the run inside the destination row, then the rest skipped.
+        const std::int64_t first = std::clamp<std::int64_t>(-col, 0, n);
+        const std::int64_t end = std::clamp<std::int64_t>(rowUnits - col, first, n);
+        if (row < 0 || row >= rows || first != 0 || end != n)
+            clipped = true;
+        if (row >= 0 && row < rows && end > first) {
+            std::uint8_t* p = g.pixels + row * g.pitch + (col + first) * unitBytes;
+            const std::uint8_t* from = data.data() + at + first;
+            if (!lookUp) {
+                std::memcpy(p, from, static_cast<std::size_t>(end - first));
             } else {
-                *p = v;
+                for (std::int64_t i = 0; i < end - first; ++i, p += 3) {
+                    const std::uint32_t c = base[from[i]];
+                    p[0] = static_cast<std::uint8_t>(c);
+                    p[1] = static_cast<std::uint8_t>(c >> 8);
+                    p[2] = static_cast<std::uint8_t>(c >> 16);
+                }
             }
         }
+        col += n;
         at += n;
     }
     if (clipped)
