@@ -151,14 +151,7 @@ void BM_AnimeTick32(benchmark::State& state) {
 BENCHMARK(BM_AnimeTick32)->Unit(benchmark::kMicrosecond);
 
 void BM_Memcpy(benchmark::State& state) {
-    std::vector<std::uint8_t> from(static_cast<std::size_t>(kSurfaceBytes), 0x5A);
-    std::vector<std::uint8_t> to(from.size());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    Finish(state);
+    korva::bench::MemcpyBaseline(state, kSurfaceBytes);
 }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 
@@ -168,17 +161,10 @@ int main(int argc, char** argv) {
     korva::bench::RatioReporter reporter;
     if (!korva::bench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    const double memcpy = reporter.Seconds("BM_Memcpy");
-    if (memcpy <= 0)
-        return 0;
-    // Every benchmark covers the same number of bytes, so the fraction of the
-    // memcpy's bandwidth is the inverse ratio of the times.
-    for (const char* name : {"BM_KeyedSprite24", "BM_OpaqueChip24", "BM_KeyedChip24", "BM_TintCopy",
-                             "BM_AlphaBlend", "BM_MaskBlend", "BM_AnimeTick32"}) {
-        const double t = reporter.Seconds(name);
-        if (t > 0)
-            std::printf("%-18s %.2f of memcpy bandwidth (%.1f us; memcpy %.1f us)\n", name,
-                        memcpy / t, t * 1e6, memcpy * 1e6);
-    }
+    // Every benchmark moves the same number of bytes as the memcpy.
+    korva::bench::PrintBandwidthRatios(reporter, "BM_Memcpy",
+                                       {"BM_KeyedSprite24", "BM_OpaqueChip24", "BM_KeyedChip24",
+                                        "BM_TintCopy", "BM_AlphaBlend", "BM_MaskBlend",
+                                        "BM_AnimeTick32"});
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "core/engine.h"
 #include "core/log_kinds.h"
-#include "graphics/rect_paint.h"
+#include "graphics/rect_clip.h"
 #include "graphics/window_blit.h"
 
 #include <algorithm>
@@ -137,16 +137,7 @@ int GetChip(Engine& e, int surface, int slot, int key, int x, int y, int w, int 
         return 0;
     chip = e.chips.Entry(slot);
     std::uint8_t* out = e.chips.block.data() + chip.address;
-    std::memset(out, 0, static_cast<std::size_t>(bytes));
-    PaintOp op;
-    op.kind = surface24 ? PaintKind::Copy24 : PaintKind::Copy8;
-    op.destination = {out, bytes, static_cast<int>(rowBytes), g.bytes};
-    op.source = g;
-    op.width = w;
-    op.height = h;
-    op.sourceX = x;
-    op.sourceY = y;
-    if (!PaintRect(op))
+    if (!CutRect(g, x, y, w, h, out))
         ReportOnce(e, kLogPixelRange, "GetChip: rectangle outside its surface");
     return 1;
 }

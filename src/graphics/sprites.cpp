@@ -4,7 +4,7 @@
 #include "core/log_kinds.h"
 #include "core/message_box.h"
 #include "core/sjis_text.h"
-#include "graphics/rect_paint.h"
+#include "graphics/rect_clip.h"
 #include "graphics/window_blit.h"
 
 #include <algorithm>
@@ -56,19 +56,11 @@ std::int64_t EncodeKeyedRow(const std::uint8_t* row, std::int64_t rowBytes, std:
 
 // The w x h rectangle at (x, y) as packed rows; pixels outside the section
 // read as 0.
-std::vector<std::uint8_t> CutRect(Engine& e, Surface& s, int x, int y, int w, int h, int bytes) {
+std::vector<std::uint8_t> CaptureRows(Engine& e, Surface& s, int x, int y, int w, int h,
+                                      int bytes) {
     const std::int64_t rowBytes = std::int64_t{w} * bytes;
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(rowBytes * h), 0);
-    PaintOp op;
-    op.kind = bytes == 3 ? PaintKind::Copy24 : PaintKind::Copy8;
-    op.destination = {rows.data(), static_cast<std::int64_t>(rows.size()),
-                      static_cast<int>(rowBytes), bytes};
-    op.source = GridOf(s, s.pitch, bytes);
-    op.width = w;
-    op.height = h;
-    op.sourceX = x;
-    op.sourceY = y;
-    if (!PaintRect(op))
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(rowBytes * h));
+    if (!CutRect(GridOf(s, s.pitch, bytes), x, y, w, h, rows.data()))
         ReportOnce(e, kLogPixelRange, "GetSprite: rectangle outside its surface");
     return rows;
 }
@@ -85,7 +77,7 @@ int Capture(Engine& e, int surface, int n, int key, int x, int y, int w, int h, 
         ReportOnce(e, kLogPixelRange, "GetSprite: negative slot, empty or oversized rectangle");
         return 0;
     }
-    const std::vector<std::uint8_t> rows = CutRect(e, *s, x, y, w, h, bytes);
+    const std::vector<std::uint8_t> rows = CaptureRows(e, *s, x, y, w, h, bytes);
     const std::int64_t rowBytes = std::int64_t{w} * bytes;
     const std::int64_t measured = EncodeSprite(rowBytes, h, key, rows.data(), rowBytes, nullptr);
     const std::int64_t coded = (measured + 3) & ~std::int64_t{3};
