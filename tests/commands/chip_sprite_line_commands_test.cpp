@@ -19,16 +19,17 @@ using ::testing::ElementsAre;
 class ScriptDrawTest : public FillCopyTest {
   protected:
     // Runs `source`; its n-th PROBE calls probes[n]. Returns the probes run.
-    int Run(std::string source, const std::vector<std::function<void(Engine&)>>& probes) {
+    int Run(std::string source, const std::vector<std::function<void(Engine&)>>& probes,
+            const ProgramProfile& profile = KorvaTestProfile()) {
         for (std::size_t at; (at = source.find("PROBE")) != std::string::npos;)
             source.replace(at, 5, ".op 0x3F0");
-        WriteScript("INIT.SO4", source);
+        WriteScript(profile.kind == ProgramKind::Peltan ? "PELTAN.SO4" : "INIT.SO4", source);
         std::size_t next = 0;
         gProbe = [&](Engine& e) {
             ASSERT_LT(next, probes.size());
             probes[next++](e);
         };
-        RunProgram(KorvaTestProfile());
+        RunProgram(profile);
         return static_cast<int>(next);
     }
     // Whether the main window shows pixel (x, y) of surface 0.
@@ -211,6 +212,22 @@ TEST_F(ScriptDrawTest, AnimationCommandsFillTheTable) {
                        EXPECT_EQ(e.anime.on, 0);
                    }}),
               2);
+}
+
+// The removal program keeps the table but has no animation tick.
+TEST_F(ScriptDrawTest, TheRemovalProgramRunsNoAnimations) {
+    for (const ProgramProfile* profile : {&KorvaTestProfile(), &PeltanTestProfile()}) {
+        SCOPED_TRACE(profile->kind == ProgramKind::Peltan ? "PELTAN" : "KORVA");
+        TearDown();
+        SetUp();
+        int pc = -1;
+        EXPECT_EQ(Run("_set_anime_data 0, 0, -2, 0, -3, 0\n"
+                      "_set_anime_value 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1\n"
+                      "_anime 0, 1, 0, 0\n_anime_on\n_wait 300\nPROBE\n_end",
+                      {[&](Engine& e) { pc = e.anime.slots[0].pc; }}, *profile),
+                  1);
+        EXPECT_EQ(pc, profile->kind == ProgramKind::Peltan ? 0 : 2);
+    }
 }
 
 } // namespace
