@@ -45,6 +45,9 @@ ChipKey EffectiveKey(std::int32_t stored, int argument) {
 // and the surface's section are touched.
 void DrawChipPart(Engine& e, const SlotEntry& chip, Surface& dst, int x, int y, int key, int sx,
                   int sy, std::int64_t w, std::int64_t h) {
+    if (e.chips.Data(chip).size() != static_cast<std::size_t>(chip.bytes) || w > INT32_MAX ||
+        h > INT32_MAX)
+        return;
     const bool chip24 = IsChip24(chip.key);
     PaintOp op;
     op.destination = GridOf(dst);
@@ -57,9 +60,6 @@ void DrawChipPart(Engine& e, const SlotEntry& chip, Surface& dst, int x, int y, 
         std::min<std::int64_t>(chip.bytes, std::int64_t{chip.width} * pixelBytes * chip.height);
     op.source.pitch = chip.width * pixelBytes;
     op.source.bytes = pixelBytes;
-    if (e.chips.Data(chip).size() != static_cast<std::size_t>(chip.bytes) || w > INT32_MAX ||
-        h > INT32_MAX)
-        return;
     op.kind = chip24 ? PaintKind::Copy24 : dst24 ? PaintKind::Copy8To24 : PaintKind::Copy8;
     op.x = x;
     op.y = y;

@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"OnePixel", 5, 5, 5, 5, {{5, 5}}},
         LineCase{"TopLeftCorner", -2, -2, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
         LineCase{"BottomRightCorner", 17, 7, 22, 12, {{17, 7}, {18, 8}, {19, 9}}},
+        LineCase{"TopRightCorner", 22, -3, 15, 4, {{19, 0}, {18, 1}, {17, 2}, {16, 3}, {15, 4}}},
+        LineCase{"BottomLeftCorner", -3, 12, 4, 5, {{0, 9}, {1, 8}, {2, 7}, {3, 6}, {4, 5}}},
         LineCase{"TopEdge", 4, -4, 4, 3, {{4, 0}, {4, 1}, {4, 2}, {4, 3}}},
         // x2 = 6 + (-4 * 7) / 8: the quotient -3.5 truncates to -3.
         LineCase{"BottomEdgeTruncates", 2, 8, 6, 16, {{2, 8}, {3, 9}}},
