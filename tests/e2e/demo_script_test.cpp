@@ -1,14 +1,39 @@
 // The bundled demo's script on the headless host: its pause, its key event
 // and its clean end.
+#include "commands/opcode_map.h"
 #include "core/input_support.h"
+#include "graphics/animation.h"
 #include "support/program_run.h"
 
 #include <gmock/gmock.h>
+
+#include <functional>
+#include <vector>
 
 namespace korva::test {
 namespace {
 
 using ::testing::ElementsAre;
+
+// Called after each engine tick's animations ran.
+std::function<void(Engine&)> gTick;
+void SampledAnimeTick(Engine& e) {
+    AnimeTick(e);
+    if (gTick)
+        gTick(e);
+}
+void InstallSampled(Engine& e) {
+    InstallKorvaSubsystems(e);
+    e.hooks.AnimeTick = &SampledAnimeTick;
+}
+const ProgramProfile& KorvaTickProfile() {
+    static const ProgramProfile p = [] {
+        ProgramProfile copy = KorvaProfile();
+        copy.InstallSubsystems = &InstallSampled;
+        return copy;
+    }();
+    return p;
+}
 
 class DemoScriptTest : public InputFixture {
   protected:
@@ -73,6 +98,31 @@ TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
         EXPECT_GE(Host().TimeGetTime(), 14000u);
         EXPECT_LT(Host().TimeGetTime(), 17000u);
     }
+}
+
+TEST_F(DemoScriptTest, AMarkBlinksOnTheTitleUntilTheClosingPicture) {
+    Options().maxMillis = 60000;
+    InstallDemo();
+    // The mark's corner in the main window, sampled at each engine tick.
+    std::vector<std::uint32_t> seen;
+    gTick = [&](Engine& e) {
+        const Framebuffer* fb = e.host.WindowPixels(e.surfaces[0].window);
+        if (fb && fb->width > 615 && fb->height > 455)
+            seen.push_back(fb->pixels[static_cast<std::size_t>(455 * fb->width + 615)] & 0xFFFFFF);
+    };
+    EXPECT_EQ(RunProgram(KorvaTickProfile()), 0);
+    gTick = nullptr;
+    int letter = 0, shadow = 0;
+    for (std::uint32_t c : seen) {
+        letter += c == 0xFFFFF0;
+        shadow += c == 0x101018;
+    }
+    EXPECT_GT(letter, 10);
+    EXPECT_GT(shadow, 10);
+    // The closing picture is left alone by the stopped animation.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen.back(), 0xFFFFF0u);
+    EXPECT_NE(seen.back(), 0x101018u);
 }
 
 } // namespace
