@@ -20,9 +20,12 @@ enum LogKind : int {
     kLogPixelRange = 17,   // a rectangle or pixel outside its surface or window
     kLogPaletteRange = 18, // a palette index outside 0 to 255
     kLogEffectRange = 19,  // a dissolve effect number outside 0 to 17
+    kLogAnimeProgram = 21, // an animation program running past its data, or looping without a pause
     // Input and events (24 onward)
     kLogHeldEvents = 24, // events raised while a box was open beyond what is held back
     kLogKeyRange = 25,   // a virtual key outside 0 to 255 given to a key table
+    // Sound and media (28 onward)
+    kLogWaveSlotRange = 28, // a wave slot outside 0 to 255
 };
 
 } // namespace korva

@@ -8,6 +8,7 @@
 #include "core/program_profile.h"
 #include "core/script_vars.h"
 #include "core/sjis_text.h"
+#include "core/text_levels.h"
 #include "core/vm_state.h"
 #include "core/window_proc.h"
 #include "files/file_layer.h"
@@ -365,10 +366,9 @@ int InitNext(Engine& e) {
             : 1;
 
     e.textLevel = 0;
-    if (!LoadFile(e, e.textSlots[0], e.levels[0].text, 0))
+    if (!LoadLevelText(e, e.textSlots[0]))
         return 0;
     e.scriptIP = 0;
-    e.levels[0].keep = 0;
     ResetScriptState(e);
 
     if (e.hooks.InitPalette)
@@ -426,7 +426,7 @@ void ResetEngine(Engine& e) {
     e.waitResult = 0;
     e.lastChoiceKey = 0;
     e.runWithoutYield = 0;
-    e.waitAnimeSlot = -1;
+    e.waitAnime.kind = -1;
     e.keyEventMask.fill(0);
     e.app.engineReady = 1;
     e.noYieldCount = 0;
@@ -482,6 +482,7 @@ void AppTerm(Engine& e) {
     }
     for (TextBuffer& lib : e.libTable)
         FreeAndNull(lib);
+    SyncCurrentText(e);
     for (Surface& s : e.surfaces)
         s.dib = Dib{};
     e.palette.enginePalette.reset();
