@@ -8,6 +8,7 @@
 #include "graphics/image_decoders.h"
 #include "graphics/image_load.h"
 #include "graphics/packed_image_stream.h"
+#include "support/program_run.h"
 
 #include <gmock/gmock.h>
 
@@ -406,6 +407,25 @@ TEST_F(PackedImageTest, PackedTo24BitLoaderDrawsThroughTheImagesPalette) {
                 EXPECT_EQ(Px(s, 3 + x, 2 + y), v == 3 ? 0x777777u : SwapRB(b.palette[v]))
                     << x << "," << y;
             }
+    });
+}
+
+TEST_F(PackedImageTest, TheDemoTitleIsItsBmpPacked) {
+    const auto demo = BuildDir() / "demo";
+    for (const char* name : {"TITLE.BMP", "TITLE.256"})
+        WriteGameFile(name, ReadHostFile(demo / name));
+    RunProbe([&](Engine& e) {
+        Surface& a = Make8(e, 4, 640, 480);
+        Surface& b = Make8(e, 5, 640, 480);
+        ColorTable fromBmp{}, fromPacked{};
+        EXPECT_EQ(LoadGrph256(e, "TITLE.BMP", 4, 0, PaletteDestination::IntoTable(fromBmp), -1, 0,
+                              0, 0, 0),
+                  1);
+        EXPECT_EQ(LoadGrph256(e, "TITLE.256", 5, 0, PaletteDestination::IntoTable(fromPacked), -1,
+                              0, 0, 0, 0),
+                  1);
+        EXPECT_EQ(a.dib.pixels, b.dib.pixels);
+        EXPECT_EQ(fromBmp, fromPacked);
     });
 }
 
