@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential clang cmake pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libjpeg62-turbo-dev libturbojpeg0-dev
   lua5.4 liblua5.4-dev
   libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho

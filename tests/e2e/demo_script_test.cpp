@@ -38,7 +38,7 @@ const ProgramProfile& KorvaTickProfile() {
 class DemoScriptTest : public InputFixture {
   protected:
     void InstallDemo() {
-        for (const char* name : {"INIT.SO4", "TITLE.BMP", "END.BMP"})
+        for (const char* name : {"INIT.SO4", "TITLE.256", "END.BMP", "PHOTO.JPG"})
             std::filesystem::copy_file(BuildDir() / "demo" / name, GameDir() / name,
                                        std::filesystem::copy_options::overwrite_existing);
         WriteConfig(DefaultConfigLines());
