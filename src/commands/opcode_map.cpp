@@ -2,9 +2,14 @@
 
 #include "commands/draw_commands.h"
 #include "commands/library_dispatch.h"
+#include "commands/menu_commands.h"
 #include "commands/script_flow_commands.h"
+#include "commands/system_mouse_lib.h"
+#include "commands/window_commands.h"
 #include "core/box_commands.h"
 #include "core/data_opcodes.h"
+#include "core/debug_windows.h"
+#include "core/display_mode.h"
 #include "core/engine.h"
 #include "core/event_entry.h"
 #include "core/events.h"
@@ -36,6 +41,10 @@ void FillBaseCommands(Engine& e) {
     FillFlowOpcodes(e);
     FillEventOpcodes(e);
     FillDrawingCommands(e);
+    FillWindowCommands(e);
+    FillMenuCommands(e);
+    FillSystemMouseLib(e);
+    FillWheelLib(e);
     t[0x256] = &CmdSnapshotToVars;
     t[0x257] = &CmdSnapshotToVarsByValue;
     t[0x258] = &CmdVarsToSnapshot;
@@ -88,6 +97,8 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallGraphicsHooks(e);
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
+    InstallDisplayHooks(e);
+    InstallDebugWindowHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
 }
 
@@ -99,6 +110,8 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallGraphicsHooks(e);
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
+    InstallDisplayHooks(e);
+    InstallDebugWindowHooks(e);
 }
 
 } // namespace korva

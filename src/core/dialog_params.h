@@ -19,8 +19,19 @@ struct InputDialogParams {
     std::string caption;
 };
 
+// Filled by the folder dialog's opener; the dialog leaves the edit's text in
+// `path` and sets `ok` when it is closed with OK.
+struct DirDialogParams {
+    std::int32_t maxLength = 0; // of the path buffer, NUL included
+    std::string prompt;
+    std::string path;
+    std::string caption;
+    int ok = 0;
+};
+
 struct DialogState {
     InputDialogParams input;
+    DirDialogParams dir;
     // The about box of the window menu is open; once the host has closed it,
     // the release wait that follows it is pushed.
     int menuAboutOpen = 0;

@@ -5,6 +5,7 @@
 #include "commands/command_records.h"
 #include "core/debug_log.h"
 #include "core/dialog_params.h"
+#include "core/display_records.h"
 #include "core/state_snapshot.h"
 #include "core/subsystem_hooks.h"
 #include "core/window_input.h"
@@ -44,6 +45,7 @@ constexpr int kLibSlots = 1024;
 constexpr int kStrVarEntries = 1024;
 constexpr std::uint32_t kEngineTimerId = 100;
 constexpr std::uint32_t kEngineTimerMs = 55;
+constexpr DisplayMode kDesktopMode{1024, 768, 16}; // the emulated desktop at start
 
 // The nineteen start-up settings, numbered 1 to 19 as the string table numbers them.
 struct StartupConfig {
@@ -168,6 +170,12 @@ struct Engine {
     FillCopyState fillCopy; // timed fills and copies, copy patterns, MmxAvailable
     ImageLoadState images;  // the image placements, the packed-to-24-bit palette, Pt1ChannelMask
     int menuHeight = 19;    // the main window's menu bar, as last measured
+    FrameMetrics frameMetrics;
+    DisplayState display{kDesktopMode, kDesktopMode, {}, false};
+    WheelMap wheelMap;
+    MenuStore menus;
+    DebugWindows debugWindows;
+    int cursorShown = 1; // the cursor as the script's show and hide commands left it
 
     // Interpreter
     std::vector<std::int32_t> scriptVars;
