@@ -25,12 +25,13 @@ enum LogKind : int {
     kLogHeldEvents = 24, // events raised while a box was open beyond what is held back
     kLogKeyRange = 25,   // a virtual key outside 0 to 255 given to a key table
     // Windows, menus, display (28 onward)
-    kLogWheelRange = 28,  // a wheel map entry outside 0 to 7, or a message it cannot post
-    kLogMenuRange = 29,   // a menu slot outside 0 to 255 or a menu handle that is gone
-    kLogColorIndex = 30,  // a system colour index outside the table
-    kLogZoomCap = 31,     // a zoom percentage above the engine's limit
-    kLogDebugEdit = 32,   // a debug-window edit refused while a box is open
-    kLogSurfaceSize = 33, // a surface size of 0, negative or above the limit
+    kLogWheelRange = 28,   // a wheel map entry outside 0 to 7, or a message it cannot post
+    kLogMenuRange = 29,    // a menu slot outside 0 to 255 or a menu handle that is gone
+    kLogColorIndex = 30,   // a system colour index outside the table
+    kLogZoomCap = 31,      // a zoom percentage above the engine's limit
+    kLogDebugEdit = 32,    // a debug-window edit refused while a box is open
+    kLogSurfaceSize = 33,  // a surface size of 0, negative or above the limit
+    kLogWheelMessage = 34, // a wheel map message the engine has no message for
 };
 
 } // namespace korva

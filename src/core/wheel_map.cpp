@@ -22,7 +22,7 @@ void PostEntries(Engine& e, WindowId window, const std::array<WheelEntry, kWheel
             continue;
         Message m;
         if (!MessageFromSystemNumber(entry.message, entry.wparam, entry.lparam, m)) {
-            ReportOnce(e, kLogWheelRange,
+            ReportOnce(e, kLogWheelMessage,
                        "wheel map message the engine does not know: " +
                            std::to_string(entry.message));
             continue;

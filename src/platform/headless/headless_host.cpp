@@ -403,6 +403,8 @@ void HeadlessHost::OpenAboutBox(WindowId owner, const std::string& caption,
     box.answer = IdOk;
     box.at = now_;
     Echo("about", caption, text, "OK");
+    if (options_.onBox)
+        options_.onBox(box);
     boxes_.push_back(box);
 }
 
