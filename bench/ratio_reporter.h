@@ -1,6 +1,8 @@
 // The console report of a benchmark program that compares itself with a
 // plain memcpy: it keeps the time per iteration of each benchmark so that the
-// program's main can print the ratios once every benchmark has run.
+// program's main can print the ratios once every benchmark has run. The time
+// kept is CPU time, the smallest over repetitions (--benchmark_repetitions):
+// on a shared machine that is what is least disturbed by other work.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -14,13 +16,17 @@ namespace korva::bench {
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds_[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
+                continue;
+            const double t = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            auto [it, added] = seconds_.try_emplace(run.run_name.function_name, t);
+            if (!added && t < it->second)
+                it->second = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    // Seconds per iteration of the named benchmark, 0 when it did not run.
+    // CPU seconds per iteration of the named benchmark, 0 when it did not run.
     double Seconds(const std::string& name) const {
         auto it = seconds_.find(name);
         return it == seconds_.end() ? 0 : it->second;

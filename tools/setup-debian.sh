@@ -4,8 +4,9 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential clang cmake pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  lua5.4 liblua5.4-dev
   libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth x11-utils x11-apps procps

@@ -19,8 +19,8 @@ struct InputDialogParams {
     std::string caption;
 };
 
-// Filled by the folder dialog's opener; the dialog leaves the edit's text in
-// `path` and sets `ok` when it is closed with OK.
+// Filled by the opener of the folder dialog; the dialog leaves the edit's
+// last text in `path` (also after Cancel) and `ok` 1 after OK.
 struct DirDialogParams {
     std::int32_t maxLength = 0; // of the path buffer, NUL included
     std::string prompt;

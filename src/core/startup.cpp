@@ -11,6 +11,7 @@
 #include "core/program_profile.h"
 #include "core/script_vars.h"
 #include "core/sjis_text.h"
+#include "core/text_levels.h"
 #include "core/vm_state.h"
 #include "core/wheel_map.h"
 #include "core/window_proc.h"
@@ -359,10 +360,9 @@ int InitNext(Engine& e) {
             : 1;
 
     e.textLevel = 0;
-    if (!LoadFile(e, e.textSlots[0], e.levels[0].text, 0))
+    if (!LoadLevelText(e, e.textSlots[0]))
         return 0;
     e.scriptIP = 0;
-    e.levels[0].keep = 0;
     ResetScriptState(e);
 
     if (e.hooks.InitPalette)
@@ -420,7 +420,7 @@ void ResetEngine(Engine& e) {
     e.waitResult = 0;
     e.lastChoiceKey = 0;
     e.runWithoutYield = 0;
-    e.waitAnimeSlot = -1;
+    e.waitAnime.kind = -1;
     e.keyEventMask.fill(0);
     // A cursor a script hid is shown again.
     if (e.cursorShown == 0) {
@@ -484,9 +484,12 @@ void AppTerm(Engine& e) {
     }
     for (TextBuffer& lib : e.libTable)
         FreeAndNull(lib);
+    SyncCurrentText(e);
     for (Surface& s : e.surfaces)
         s.dib = Dib{};
     e.palette.enginePalette.reset();
+    if (e.hooks.FreeImagePlugins)
+        e.hooks.FreeImagePlugins(e);
     FreeStateSnapshot(e);
     if (e.hooks.FreeSubsystems)
         e.hooks.FreeSubsystems(e);

@@ -84,6 +84,7 @@ struct SubsystemHooks {
     void (*VolumeTerm)(Engine&) = nullptr;
     void (*StopWaveSound)(Engine&) = nullptr;
     void (*CloseArchive)(Engine&) = nullptr;
+    void (*FreeImagePlugins)(Engine&) = nullptr; // KORVA only
     void (*FreeSubsystems)(Engine&) =
         nullptr; // plug-ins, icons, chips, sprites, CD, MIDI, video, glyphs
 };

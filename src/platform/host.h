@@ -15,8 +15,12 @@
 
 namespace korva {
 
+class AudioMixer;
 class FileNamespace;
+class GlyphFonts;
+class LauncherFolder;
 class RegistryStore;
+struct SelfRemovalRequest;
 
 using WindowId = std::uint32_t; // 0 = no window
 
@@ -231,6 +235,12 @@ class Host {
     // The input method editor, on only while an input dialog is open.
     virtual void EnableIme(bool /*on*/) {}
 
+    // --- Sound ----------------------------------------------------------------
+    // The mixer every sound plays through. Headless it has rendered up to the
+    // virtual clock's present whenever it is asked for; the desktop opens its
+    // audio device the first time.
+    virtual AudioMixer& Mixer() = 0;
+
     // --- Menus, cursor, debug windows -------------------------------------
     // Shows the menu bar of the window (empty: no items). The bar's height is
     // the metrics table's; the engine counts it in the window's outer size.
@@ -268,6 +278,16 @@ class Host {
     virtual bool StartProcess(const std::string& commandLine, const std::string& workDir) = 0;
     virtual FileNamespace& Files() = 0;
     virtual RegistryStore& Registry() = 0;
+    // The glyph layer (glyph_fonts.h): text rendered into 1-bit bitmaps.
+    virtual GlyphFonts& Fonts() = 0;
+    // Opens a document, folder or web address with the desktop's own opener
+    // (verb "open", "explore"...); `target` is a Windows path inside the
+    // mapped drives or an address. Whether the opener was started.
+    virtual bool OpenDocument(const std::string& verb, const std::string& target) = 0;
+    // Where the launchers of the emulated Start Menu's shortcuts go.
+    virtual const LauncherFolder& Launchers() = 0;
+    // Starts the helper that removes the program once it has ended.
+    virtual bool StartSelfRemoval(const SelfRemovalRequest& request) = 0;
     // A line of the engine's debug log (Shift-JIS), for whoever watches the
     // run from outside; the log window shows it inside.
     virtual void DebugOutput(const std::string& /*line*/) {}

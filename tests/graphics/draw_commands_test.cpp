@@ -224,8 +224,8 @@ const FailedLoad kFailedLoads[] = {
      {"NONE.BMP が open できません (INIT.SO4)"}},
     {"_load_grph16 5, -1, 0, 0, 0, 0, R1, 0, \"NONE.P16\"",
      {"NONE.P16 が open できません (INIT.SO4)"}},
-    // This build decodes no JPEG: the player is told, then the load fails.
-    {"_load_grph24b 5, -1, 0, 0, 0, \"C.JPG\"", {"JPEG 画像はこの版では読み込めません (INIT.SO4)"}},
+    // A JPEG that does not decode fails without a box.
+    {"_load_grph24b 5, -1, 0, 0, 0, \"C.JPG\"", {}},
 };
 
 class FailedLoadTest : public DrawCommandsTest, public ::testing::WithParamInterface<int> {};

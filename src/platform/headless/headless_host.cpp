@@ -48,9 +48,10 @@ std::string OneLine(std::string s) {
 
 HeadlessHost::HeadlessHost(HeadlessOptions options)
     : options_(std::move(options)), files_(std::make_unique<FileNamespace>()),
-      registry_(std::make_unique<RegistryStore>(options_.registryFile)), now_(options_.startTime) {
-    for (const auto& [letter, folder] : options_.drives)
-        files_->MapDrive(letter, folder);
+      registry_(std::make_unique<RegistryStore>(options_.registryFile)),
+      fonts_(std::make_unique<GlyphFonts>(options_.fonts)), now_(options_.startTime),
+      launchers_(options_.launcherFolder) {
+    MapDriveTable(*files_, {options_.drives, options_.driveKinds, options_.writableFolders});
     std::string cwd = options_.currentDirectory;
     if (cwd.empty()) {
         // The program's folder, as when it is started from its own folder.
@@ -66,9 +67,25 @@ HeadlessHost::HeadlessHost(HeadlessOptions options)
                          return static_cast<std::int32_t>(a.at - b.at) < 0;
                      });
     pendingInput_ = options_.input;
+    if (!options_.audioOut.empty())
+        audioOut_ = std::make_unique<WavFileWriter>(options_.audioOut.string());
 }
 
 HeadlessHost::~HeadlessHost() = default;
+
+AudioMixer& HeadlessHost::Mixer() {
+    audioClock_.CatchUp(mixer_, now_ - options_.startTime, audioOut_.get());
+    return mixer_;
+}
+
+bool HeadlessHost::FinishAudio() {
+    Mixer();
+    if (!audioOut_)
+        return true;
+    bool ok = audioOut_->Close();
+    audioOut_.reset();
+    return ok;
+}
 
 void HeadlessHost::ChargeInstruction() {
     microRemainder_ += options_.instructionCostMicros;
@@ -253,6 +270,10 @@ void HeadlessHost::ApplyInput(const InputEvent& e) {
         cursorX_ = e.x;
         cursorY_ = e.y;
         queue_.PushInput(Message{target, Msg::MouseMove, 0, (e.x & 0xFFFF) | (e.y << 16)});
+        break;
+    case InputEvent::Kind::Wheel:
+        queue_.PushInput(Message{target, Msg::Wheel, static_cast<std::uint32_t>(e.key),
+                                 (cursorX_ & 0xFFFF) | (cursorY_ << 16)});
         break;
     case InputEvent::Kind::Message: {
         Message m = e.message;
@@ -458,6 +479,16 @@ bool HeadlessHost::StartProcess(const std::string& commandLine, const std::strin
     }
     processes_.push_back(p);
     return p.started;
+}
+
+bool HeadlessHost::OpenDocument(const std::string& verb, const std::string& target) {
+    documents_.push_back({verb, target, now_});
+    return true;
+}
+
+bool HeadlessHost::StartSelfRemoval(const SelfRemovalRequest& request) {
+    selfRemovals_.push_back(request);
+    return options_.runSelfRemoval ? StartSelfRemovalHelper(request) : true;
 }
 
 } // namespace korva
