@@ -6,11 +6,16 @@
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
 #include "commands/palette_commands.h"
+#include "commands/menu_commands.h"
 #include "commands/script_flow_commands.h"
 #include "commands/sound_commands.h"
+#include "commands/system_mouse_lib.h"
 #include "commands/text_commands.h"
+#include "commands/window_commands.h"
 #include "core/box_commands.h"
 #include "core/data_opcodes.h"
+#include "core/debug_windows.h"
+#include "core/display_mode.h"
 #include "core/engine.h"
 #include "core/event_entry.h"
 #include "core/events.h"
@@ -56,6 +61,10 @@ void FillBaseCommands(Engine& e) {
     FillChipSpriteCommands(e);
     FillLineCommands(e);
     FillAnimeCommands(e);
+    FillWindowCommands(e);
+    FillMenuCommands(e);
+    FillSystemMouseLib(e);
+    FillWheelLib(e);
     t[0x256] = &CmdSnapshotToVars;
     t[0x257] = &CmdSnapshotToVarsByValue;
     t[0x258] = &CmdVarsToSnapshot;
@@ -127,6 +136,8 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
     InstallTextHooks(e);
+    InstallDisplayHooks(e);
+    InstallDebugWindowHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
     e.hooks.AnimeTick = &AnimeTick;
@@ -143,6 +154,8 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallFillCopyHooks(e);
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
     InstallTextHooks(e);
+    InstallDisplayHooks(e);
+    InstallDebugWindowHooks(e);
 }
 
 } // namespace korva

@@ -6,6 +6,7 @@
 #include "commands/copy_meter_state.h"
 #include "core/debug_log.h"
 #include "core/dialog_params.h"
+#include "core/display_records.h"
 #include "core/state_snapshot.h"
 #include "core/subsystem_hooks.h"
 #include "core/window_input.h"
@@ -52,6 +53,7 @@ constexpr int kLibSlots = 1024;
 constexpr int kStrVarEntries = 1024;
 constexpr std::uint32_t kEngineTimerId = 100;
 constexpr std::uint32_t kEngineTimerMs = 55;
+constexpr DisplayMode kDesktopMode{1024, 768, 16}; // the emulated desktop at start
 
 // The nineteen start-up settings, numbered 1 to 19 as the string table numbers them.
 struct StartupConfig {
@@ -188,6 +190,12 @@ struct Engine {
     AnimeTable anime;
     WaitAnime waitAnime; // the click-wait animation
     int menuHeight = 19; // the main window's menu bar, as last measured
+    FrameMetrics frameMetrics;
+    DisplayState display{kDesktopMode, kDesktopMode, {}, false};
+    WheelMap wheelMap;
+    MenuStore menus;
+    DebugWindows debugWindows;
+    int cursorShown = 1; // the cursor as the script's show and hide commands left it
 
     // Interpreter
     std::vector<std::int32_t> scriptVars;

@@ -135,7 +135,32 @@ void HeadlessHost::SetWindowOrder(const std::vector<WindowId>& topToBottom) {
     }
 }
 
+WindowId HeadlessHost::CreateDebugWindow(const std::string& title,
+                                         const DebugWindowSource* source) {
+    DebugWindowRecord r;
+    r.id = nextWindow_++;
+    r.title = title;
+    r.source = source;
+    debugWindows_.push_back(r);
+    return r.id;
+}
+
+void HeadlessHost::RefreshDebugWindow(WindowId w) {
+    for (DebugWindowRecord& r : debugWindows_)
+        if (r.id == w)
+            ++r.refreshes;
+}
+
+const HeadlessHost::DebugWindowRecord*
+HeadlessHost::FindDebugWindow(const std::string& title) const {
+    for (const DebugWindowRecord& r : debugWindows_)
+        if (r.title == title)
+            return &r;
+    return nullptr;
+}
+
 void HeadlessHost::DestroyWindow(WindowId w) {
+    std::erase_if(debugWindows_, [w](const DebugWindowRecord& r) { return r.id == w; });
     if (auto* win = Find(w)) {
         win->destroyed = true;
         win->shown = false;
@@ -392,6 +417,8 @@ void HeadlessHost::OpenAboutBox(WindowId owner, const std::string& caption,
     box.answer = IdOk;
     box.at = now_;
     Echo("about", caption, text, "OK");
+    if (options_.onBox)
+        options_.onBox(box);
     boxes_.push_back(box);
 }
 
