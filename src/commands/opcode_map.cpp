@@ -1,6 +1,7 @@
 #include "commands/opcode_map.h"
 
 #include "commands/draw_commands.h"
+#include "commands/file_commands.h"
 #include "commands/library_dispatch.h"
 #include "commands/script_flow_commands.h"
 #include "core/box_commands.h"
@@ -36,6 +37,10 @@ void FillBaseCommands(Engine& e) {
     FillFlowOpcodes(e);
     FillEventOpcodes(e);
     FillDrawingCommands(e);
+    FillFileCommands(e);
+    FillSystemCommands(e);
+    FillFileTimeLib(e);
+    FillSystemStatusLib(e);
     t[0x256] = &CmdSnapshotToVars;
     t[0x257] = &CmdSnapshotToVarsByValue;
     t[0x258] = &CmdVarsToSnapshot;
@@ -88,6 +93,7 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallGraphicsHooks(e);
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
+    InstallFileCopyHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
 }
 
@@ -99,6 +105,7 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallGraphicsHooks(e);
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
+    InstallFileCopyHooks(e);
 }
 
 } // namespace korva
