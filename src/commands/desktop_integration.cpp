@@ -158,7 +158,7 @@ bool RemoveTree(Engine& e, const std::string& folder) {
 
 struct ProgmanSession {
     Engine& e;
-    std::string group; // the group the item commands act on
+    std::string& group; // the group the item commands act on, kept between calls
 
     bool Run(const DdeCommand& c) {
         FileNamespace& files = e.host.Files();
@@ -227,6 +227,23 @@ struct ProgmanSession {
 
 // --- The folder dialog ---------------------------------------------------------
 
+namespace {
+
+// At most `room` bytes of whole characters: a lead byte whose trail byte
+// would not fit (or is missing) ends the text.
+std::string WholeCharsPrefix(const std::string& text, std::size_t room) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t step = IsSjisLead(static_cast<std::uint8_t>(text[i])) ? 2 : 1;
+        if (i + step > room || i + step > text.size())
+            break;
+        i += step;
+    }
+    return text.substr(0, i);
+}
+
+} // namespace
+
 void RunDirDialog(Engine& e) {
     DirDialogParams& p = e.dialogs.dir;
     p.ok = 0;
@@ -238,9 +255,9 @@ void RunDirDialog(Engine& e) {
     request.maxLength = room;
     request.cancelLabel = Sjis("ｷｬﾝｾﾙ");
     request.browseTitle = Sjis("ディレクトリーを指定して下さい。");
-    std::string text = p.path.substr(0, SjisPrefixLength(p.path, room));
+    std::string text = WholeCharsPrefix(p.path, room);
     int answer = RunDialogBracket(e, request, text);
-    p.path = text.substr(0, SjisPrefixLength(text, room));
+    p.path = WholeCharsPrefix(text, room);
     p.ok = answer == IdOk ? 1 : 0;
 }
 
@@ -250,7 +267,7 @@ int ProgmanExecute(Engine& e, const std::string& command) {
     std::vector<DdeCommand> commands;
     if (!ParseDdeCommands(command, commands) || commands.empty())
         return 0;
-    ProgmanSession session{e, {}};
+    ProgmanSession session{e, e.progmanGroup};
     for (const DdeCommand& c : commands)
         if (!session.Run(c))
             return 0;

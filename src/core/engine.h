@@ -220,6 +220,7 @@ struct Engine {
     ArchiveState archive;
     TextLineTable textLines;
     CopyMeterState copyMeter;
+    std::string progmanGroup; // the group the Program Manager's item commands act on
 
     DebugLog debugLog;
     DebWinLog debWin; // the debug-print commands' log
