@@ -3,10 +3,11 @@
 #include "commands/anime_commands.h"
 #include "commands/chip_sprite_commands.h"
 #include "commands/draw_commands.h"
+#include "commands/file_commands.h"
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
-#include "commands/palette_commands.h"
 #include "commands/menu_commands.h"
+#include "commands/palette_commands.h"
 #include "commands/script_flow_commands.h"
 #include "commands/sound_commands.h"
 #include "commands/system_mouse_lib.h"
@@ -65,6 +66,10 @@ void FillBaseCommands(Engine& e) {
     FillMenuCommands(e);
     FillSystemMouseLib(e);
     FillWheelLib(e);
+    FillFileCommands(e);
+    FillSystemCommands(e);
+    FillFileTimeLib(e);
+    FillSystemStatusLib(e);
     t[0x256] = &CmdSnapshotToVars;
     t[0x257] = &CmdSnapshotToVarsByValue;
     t[0x258] = &CmdVarsToSnapshot;
@@ -138,6 +143,7 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallTextHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
+    InstallFileCopyHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
     e.hooks.AnimeTick = &AnimeTick;
@@ -156,6 +162,7 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallTextHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
+    InstallFileCopyHooks(e);
 }
 
 } // namespace korva

@@ -252,6 +252,7 @@ struct Engine {
     ArchiveState archive;
     TextLineTable textLines;
     CopyMeterState copyMeter;
+    std::string progmanGroup; // the group the Program Manager's item commands act on
 
     // Sound
     WaveSlotTable waveSlots;

@@ -142,6 +142,10 @@ struct DialogRequest {
     // Texts of buttons 1 and 2 (Shift-JIS); none = the dialog's own labels.
     std::optional<std::string> okLabel;
     std::optional<std::string> cancelLabel;
+    // The folder input's Browse button ("参照"): the title of the folder
+    // browser it opens at the edit's folder; none = no Browse button. A
+    // folder chosen there replaces the edit's text.
+    std::optional<std::string> browseTitle;
 };
 
 // The menu bar of a window as the engine's menus hold it. Texts are
