@@ -535,14 +535,6 @@ constexpr CommandInfo kCommands[] = {
     {0x50B, "_lines24", -1, LibKind::None, "VVVVVVV*"},
 };
 
-constexpr bool SameName(const char* a, const char* b) {
-    for (; *a != '\0' || *b != '\0'; ++a, ++b) {
-        if (*a != *b)
-            return false;
-    }
-    return true;
-}
-
 // Kinds are known letters, groups balance, '*' follows a kind.
 constexpr bool ValidOperands(const char* p) {
     int depth = 0;
@@ -592,16 +584,15 @@ constexpr bool TableIsWellFormed() {
                 (p.opcode == c.opcode && p.subCommand >= c.subCommand && !programVariant))
                 return false;
         }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (SameName(kCommands[j].name, c.name))
-                return false;
-        }
     }
     return true;
 }
 
+// That every name is used once is a test's work (tests/commands): comparing
+// every pair of names here would exceed what compilers allow a constant
+// expression to take.
 static_assert(TableIsWellFormed(),
-              "command table: rows must be sorted, named uniquely and use known operand kinds");
+              "command table: rows must be sorted and use known operand kinds");
 
 } // namespace
 
