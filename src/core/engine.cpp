@@ -32,7 +32,12 @@ void ReportOnce(Engine& e, int kind, const std::string& line) {
     if (e.debugLog.reported[k])
         return;
     e.debugLog.reported[k] = true;
-    e.debugLog.lines.push_back(line);
+    WriteDebugLog(e, line);
+}
+
+void WriteDebugLog(Engine& e, const std::string& line) {
+    if (e.debugLog.lines.size() < DebugLog::kKeptLines)
+        e.debugLog.lines.push_back(line);
     e.host.DebugOutput(line);
 }
 

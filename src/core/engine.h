@@ -139,9 +139,12 @@ struct EventHook {
     int ownerLib = -1;
 };
 
-// Debug log lines written on the first occurrence of out-of-range data.
+// The engine's own debug log: once-only reports of out-of-range data and
+// notes such as a write the host refused. The first kKeptLines stay here;
+// every line also goes to the host.
 struct DebugLog {
-    std::vector<std::string> lines;
+    static constexpr std::size_t kKeptLines = 4096;
+    std::vector<std::string> lines; // Shift-JIS
     std::array<bool, 64> reported{};
 };
 
@@ -230,6 +233,8 @@ struct Engine {
 // The current level's text, or an empty text when it has none.
 const std::vector<std::uint8_t>& CurrentText(const Engine& e);
 
+// Writes a line (Shift-JIS) to the debug log.
+void WriteDebugLog(Engine& e, const std::string& line);
 // Writes a line to the debug log the first time `kind` occurs.
 void ReportOnce(Engine& e, int kind, const std::string& line);
 

@@ -17,8 +17,8 @@ namespace {
 // `label` names the kind of image for the player (UTF-8).
 void ReportMissingDecoder(Engine& e, const char* format, const char* label,
                           const std::string& name) {
-    ReportOnce(e, kLogImageFormat,
-               std::string(format) + " images are not in this build: " + Cp932ToUtf8(name));
+    // Log lines are Shift-JIS like the name; the host converts them once.
+    ReportOnce(e, kLogImageFormat, std::string(format) + " images are not in this build: " + name);
     std::string text = name.empty() ? std::string() : name + " : ";
     text += Sjis(std::string(label) + "はこの版では読み込めません");
     ScriptMessageBox(e, text, BoxButtons::Ok);

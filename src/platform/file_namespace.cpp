@@ -4,6 +4,7 @@
 #include "platform/sjis.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -119,6 +120,9 @@ std::optional<FindData> StatHost(const fs::path& path, std::string sjisName) {
     return d;
 }
 
+constexpr const char* kNoHostFolder =
+    "no host folder: a folder of the path does not exist or its drive is not mapped";
+
 HostFile OpenHost(const fs::path& path, int flags) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     return HostFile(fd);
@@ -151,6 +155,7 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
         file_ = std::move(other.file_);
         temp_ = std::move(other.temp_);
         target_ = std::move(other.target_);
+        refusal_ = std::move(other.refusal_);
     }
     return *this;
 }
@@ -168,6 +173,7 @@ bool ReplacementFile::Commit() {
     std::error_code ec;
     fs::rename(temp_, target_, ec);
     if (ec) {
+        refusal_ = {target_, ec.message()};
         fs::remove(temp_, ec);
         return false;
     }
@@ -333,23 +339,39 @@ HostFile FileNamespace::OpenReadWrite(std::string_view winPath) const {
 
 HostFile FileNamespace::Create(std::string_view winPath) const {
     auto host = ToHost(winPath, true);
-    if (!host)
+    if (!host) {
+        lastRefusal_ = {std::nullopt, kNoHostFolder};
         return {};
-    return OpenHost(*host, O_WRONLY | O_CREAT | O_TRUNC);
+    }
+    HostFile file = OpenHost(*host, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!file.IsOpen())
+        lastRefusal_ = {*host, std::strerror(errno)};
+    return file;
 }
 
 ReplacementFile FileNamespace::CreateReplacement(std::string_view winPath) const {
     auto host = ToHost(winPath, true);
-    if (!host)
+    if (!host) {
+        lastRefusal_ = {std::nullopt, kNoHostFolder};
         return {};
+    }
+    // A folder or a read-only file cannot be replaced.
     struct stat st {};
-    if (::stat(host->c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
-        return {}; // a folder or a read-only file cannot be replaced
+    if (::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        lastRefusal_ = {*host, "it is a folder"};
+        return {};
+    }
+    if (::stat(host->c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
+        lastRefusal_ = {*host, "the file is read-only"};
+        return {};
+    }
     fs::path temp = *host;
     temp += ".korva-tmp";
     HostFile file = OpenHost(temp, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!file.IsOpen())
+    if (!file.IsOpen()) {
+        lastRefusal_ = {*host, std::strerror(errno)};
         return {};
+    }
     return ReplacementFile(std::move(file), std::move(temp), std::move(*host));
 }
 

@@ -31,6 +31,13 @@ struct FindData {
     std::string fileName; // Shift-JIS
 };
 
+// Why the host refused to create or write a file: the host path (none when
+// the Windows path names no host folder) and the system's reason.
+struct WriteRefusal {
+    std::optional<std::filesystem::path> hostPath;
+    std::string reason;
+};
+
 // A file written under a temporary name beside its target. Commit renames it
 // over the target, so a crash never leaves half a file; Discard drops it and
 // leaves the target as it was. One still open when it goes away is committed:
@@ -49,11 +56,15 @@ class ReplacementFile {
     // file is then removed and the target is untouched).
     bool Commit();
     void Discard();
+    const std::filesystem::path& Target() const { return target_; }
+    // Why the last Commit failed.
+    const WriteRefusal& Refusal() const { return refusal_; }
 
   private:
     HostFile file_;
     std::filesystem::path temp_;
     std::filesystem::path target_;
+    WriteRefusal refusal_;
 };
 
 class FileNamespace {
@@ -85,6 +96,8 @@ class FileNamespace {
     HostFile Create(std::string_view winPath) const;
     // As Create, through a temporary file that Commit renames into place.
     ReplacementFile CreateReplacement(std::string_view winPath) const;
+    // Why the last Create or CreateReplacement that failed was refused.
+    const WriteRefusal& LastWriteRefusal() const { return lastRefusal_; }
 
     bool Exists(std::string_view winPath) const;
     // The record a listing would give for this file or folder.
@@ -105,6 +118,7 @@ class FileNamespace {
 
     std::array<std::optional<std::filesystem::path>, 26> drives_;
     WinPath current_;
+    mutable WriteRefusal lastRefusal_;
 };
 
 // Wildcard match of a file name against a pattern with the system's rules:

@@ -4,6 +4,7 @@
 // (damaged ones included), the choice of decoder by extension, and SaveBmp
 // read back.
 #include "core/log_kinds.h"
+#include "core/sjis_text.h"
 #include "files/archive.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/bmp_writer.h"
@@ -25,6 +26,7 @@ namespace {
 
 using fixtures::BmpPicture;
 using fixtures::BuildBmp;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Bytes = std::vector<std::uint8_t>;
@@ -431,6 +433,19 @@ TEST_F(BmpTest, TheExtensionChoosesTheDecoder) {
                             "PIC.GIF をロードすることは出来ません(命令:loadgrph) (INIT.SO4)",
                             "DIR.X\\PIC をロードすることは出来ません(命令:loadgrph) (INIT.SO4)",
                             "NOTBM.BMP : pt1 画像はこの版では読み込めません (INIT.SO4)"));
+}
+
+// A log line that names a Japanese file reads as the box does: the name is
+// converted from Shift-JIS once, on its way out.
+TEST_F(BmpTest, ALogLineNamesAJapaneseFileAsTheBoxDoes) {
+    WriteGameFile("絵.BMP", std::string_view("PT1 data"));
+    Reply(IdOk);
+    RunProbe([&](Engine& e) {
+        Make24(e, 3, 4, 4);
+        EXPECT_EQ(LoadGrph24(e, Sjis("絵.BMP"), 3, -1, 0), 1);
+    });
+    EXPECT_THAT(BoxTexts(), ElementsAre("絵.BMP : pt1 画像はこの版では読み込めません (INIT.SO4)"));
+    EXPECT_THAT(DebugLines(), Contains("pt1 images are not in this build: 絵.BMP"));
 }
 
 TEST_F(BmpTest, TheRemovalProgramReadsEveryNameAsBmpOrPt1) {
