@@ -32,8 +32,16 @@ void ReportWriteRefusal(Engine& e, const std::string& name, const WriteRefusal& 
     if (refusal.hostPath)
         line += " (" + Utf8ToCp932(refusal.hostPath->string()) + ")";
     line += ": " + Utf8ToCp932(refusal.reason);
-    WriteDebugLog(e, line);
+    ReportLine(e, line);
 }
+
+} // namespace
+
+std::string WriteTargetName(Engine& e, const std::string& name) {
+    return WriteTarget(e, name);
+}
+
+namespace {
 
 void ResetCurrent(Engine& e, const std::string& name) {
     CloseCurrentDiskFile(e);

@@ -26,7 +26,10 @@ namespace {
 
 using fixtures::BmpPicture;
 using fixtures::BuildBmp;
+using ::testing::AllOf;
 using ::testing::Contains;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Bytes = std::vector<std::uint8_t>;
@@ -308,13 +311,11 @@ TEST_F(BmpTest, PackedTo24BitLoaderDrawsAnEightBitBmpThroughItsPalette) {
         ExpectDrawn(s, bmp, 0, 0);
         EXPECT_EQ(e.images.packedTo24.w, 7);
         EXPECT_EQ(e.images.packedTo24Palette[5], bmp.palette[5]);
-        // A packed image: this build has no decoder for it, so nothing is
-        // drawn and the player is told.
-        EXPECT_EQ(LoadGrph256To24(e, "PACKED.G256", 3, -2, 0), 1);
+        // Not "BM": a packed image, here shorter than its header.
+        EXPECT_EQ(LoadGrph256To24(e, "PACKED.G256", 3, -2, 0), 0);
         ExpectDrawn(s, bmp, 0, 0);
-        EXPECT_TRUE(Logged(e, "packed 256-colour"));
     });
-    EXPECT_THAT(BoxTexts(), ElementsAre("256 色パック画像はこの版では読み込めません (INIT.SO4)"));
+    EXPECT_THAT(BoxTexts(), ElementsAre("PACKED.G256 が壊れています (INIT.SO4)"));
 }
 
 TEST_F(BmpTest, RefusedAndDamagedFilesFailWithTheirBox) {
@@ -407,14 +408,15 @@ TEST_F(BmpTest, TheExtensionChoosesTheDecoder) {
         struct Case {
             const char* name;
             int result;
-            const char* logged; // the decoder this build lacks
+            const char* logged;
         };
         const Case cases[] = {
-            {"PIC", 0, "JPEG"},         // no dot: JPEG, which this build cannot read
-            {"PIC.JPG", 0, "JPEG"},     //
+            // No dot: JPEG, which a BMP is not; no box, a log line.
+            {"PIC", 0, "JPEG not decoded (code 105): PIC"},
+            {"PIC.JPG", 0, "JPEG not decoded (code 105): PIC.JPG"},
             {"PIC.GIF", 0, nullptr},    // the plug-ins: none takes it
             {"DIR.X\\PIC", 0, nullptr}, // the extension runs from the folder's dot
-            {"NOTBM.BMP", 1, "pt1"},    // not "BM": a pt1 image, always loaded
+            {"NOTBM.BMP", 1, nullptr},  // not "BM": a pt1 image, always loaded
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -427,25 +429,23 @@ TEST_F(BmpTest, TheExtensionChoosesTheDecoder) {
             }
         }
     });
+    // "PT1 data" reads as a version far above 2.
     EXPECT_THAT(BoxTexts(),
-                ElementsAre("JPEG 画像はこの版では読み込めません (INIT.SO4)",
-                            "JPEG 画像はこの版では読み込めません (INIT.SO4)",
-                            "PIC.GIF をロードすることは出来ません(命令:loadgrph) (INIT.SO4)",
+                ElementsAre("PIC.GIF をロードすることは出来ません(命令:loadgrph) (INIT.SO4)",
                             "DIR.X\\PIC をロードすることは出来ません(命令:loadgrph) (INIT.SO4)",
-                            "NOTBM.BMP : pt1 画像はこの版では読み込めません (INIT.SO4)"));
+                            "NOTBM.BMP の .pt1 version が違います (INIT.SO4)"));
 }
 
 // A log line that names a Japanese file reads as the box does: the name is
 // converted from Shift-JIS once, on its way out.
-TEST_F(BmpTest, ALogLineNamesAJapaneseFileAsTheBoxDoes) {
-    WriteGameFile("絵.BMP", std::string_view("PT1 data"));
-    Reply(IdOk);
+TEST_F(BmpTest, ALogLineNamesAJapaneseFileOnce) {
+    WriteGameFile("絵.JPG", std::string_view("not a JPEG"));
     RunProbe([&](Engine& e) {
         Make24(e, 3, 4, 4);
-        EXPECT_EQ(LoadGrph24(e, Sjis("絵.BMP"), 3, -1, 0), 1);
+        EXPECT_EQ(LoadGrph24(e, Sjis("絵.JPG"), 3, -1, 0), 0);
     });
-    EXPECT_THAT(BoxTexts(), ElementsAre("絵.BMP : pt1 画像はこの版では読み込めません (INIT.SO4)"));
-    EXPECT_THAT(DebugLines(), Contains("pt1 images are not in this build: 絵.BMP"));
+    EXPECT_THAT(DebugLines(),
+                Contains(AllOf(StartsWith("JPEG not decoded (code "), EndsWith("): 絵.JPG"))));
 }
 
 TEST_F(BmpTest, TheRemovalProgramReadsEveryNameAsBmpOrPt1) {

@@ -1,12 +1,15 @@
 #include "platform/desktop/desktop_host.h"
 
 #include "platform/desktop/box_views.h"
+#include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/game_window.h"
 #include "platform/desktop/imgui_window.h"
 #include "platform/file_namespace.h"
+#include "platform/glyph_fonts.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
 #include "platform/registry_store.h"
+#include "platform/self_removal.h"
 #include "platform/sjis.h"
 
 #include <SDL.h>
@@ -74,10 +77,11 @@ SdlSession::~SdlSession() {
 // --- Host ------------------------------------------------------------------------
 
 DesktopHost::DesktopHost(DesktopOptions options, std::unique_ptr<SdlSession> sdl)
-    : sdl_(std::move(sdl)), options_(std::move(options)), files_(std::make_unique<FileNamespace>()),
-      registry_(std::make_unique<RegistryStore>(options_.registryFile)) {
-    for (const auto& [letter, folder] : options_.drives)
-        files_->MapDrive(letter, folder);
+    : sdl_(std::move(sdl)), audio_(std::make_unique<DesktopAudio>()), options_(std::move(options)),
+      files_(std::make_unique<FileNamespace>()),
+      registry_(std::make_unique<RegistryStore>(options_.registryFile)),
+      fonts_(std::make_unique<GlyphFonts>(FontOptions{})), launchers_(options_.launcherFolder) {
+    MapDriveTable(*files_, {options_.drives, options_.driveKinds, options_.writableFolders});
     std::string cwd = options_.currentDirectory;
     if (cwd.empty()) {
         // The program's folder, as when it is started from its own folder.
@@ -91,6 +95,10 @@ DesktopHost::DesktopHost(DesktopOptions options, std::unique_ptr<SdlSession> sdl
 }
 
 DesktopHost::~DesktopHost() = default;
+
+AudioMixer& DesktopHost::Mixer() {
+    return audio_->Mixer();
+}
 
 std::uint32_t DesktopHost::TimeGetTime() {
     return SDL_GetTicks();
@@ -261,6 +269,15 @@ LockResult DesktopHost::AcquireNamedLock(const std::string& name,
 
 bool DesktopHost::StartProcess(const std::string& commandLine, const std::string& workDir) {
     return SpawnWindowsCommandLine(*files_, commandLine, workDir);
+}
+
+bool DesktopHost::OpenDocument(const std::string& verb, const std::string& target) {
+    auto address = DocumentAddress(*files_, verb, target);
+    return address && SpawnHostProgram("xdg-open", {*address});
+}
+
+bool DesktopHost::StartSelfRemoval(const SelfRemovalRequest& request) {
+    return StartSelfRemovalHelper(request);
 }
 
 } // namespace korva
