@@ -251,12 +251,12 @@ TEST_P(OversizedMainSurfaceTest, FailsWithTheScreenAllocationBox) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OversizedMainSurfaceTest,
                          ::testing::Values(
-                             // 2147483647 + 2 * 3 wraps to -2147483643; the centring wraps again.
-                             OversizedCase{"2147483647", "480", -2147483643, -1073741314},
+                             // 2147483647 + 2 * 3 wraps to -2147483643; centred on the 1024-pixel
+                             // screen, (1024 + 2147483643) / 2 fits again.
+                             OversizedCase{"2147483647", "480", -2147483643, 1073742333},
                              OversizedCase{"100000", "100000", 100006, (1024 - 100006) / 2},
                              OversizedCase{"65536", "65536", 65542, (1024 - 65542) / 2},
-                             OversizedCase{"-2147483648", "-2147483648", -2147483642,
-                                           -1073741315}));
+                             OversizedCase{"-2147483648", "-2147483648", -2147483642, 1073742333}));
 
 TEST(ConfigNames, ExtensionOfTheFileNameIsReplaced) {
     struct Case {
