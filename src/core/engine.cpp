@@ -34,7 +34,8 @@ void ReportOnce(Engine& e, int kind, const std::string& line) {
 }
 
 void ReportLine(Engine& e, const std::string& line) {
-    e.debugLog.lines.push_back(line);
+    if (e.debugLog.lines.size() < DebugLog::kKeptLines)
+        e.debugLog.lines.push_back(line);
     e.host.DebugOutput(line);
 }
 

@@ -149,9 +149,12 @@ struct EventHook {
     int ownerLib = -1;
 };
 
-// Debug log lines written on the first occurrence of out-of-range data.
+// The engine's own debug log: once-only reports of out-of-range data and
+// notes such as a write the host refused. The first kKeptLines stay here;
+// every line also goes to the host.
 struct DebugLog {
-    std::vector<std::string> lines;
+    static constexpr std::size_t kKeptLines = 4096;
+    std::vector<std::string> lines; // Shift-JIS
     std::array<bool, 64> reported{};
 };
 
@@ -273,7 +276,8 @@ std::vector<std::uint8_t>* ResolveCurrentText(Engine& e);
 
 // Writes a line to the debug log the first time `kind` occurs.
 void ReportOnce(Engine& e, int kind, const std::string& line);
-// Writes a line to the debug log (UTF-8).
+// Writes a line to the debug log. Lines are Shift-JIS like every engine
+// text (a file name goes in as it is); the host converts them once.
 void ReportLine(Engine& e, const std::string& line);
 
 } // namespace korva
