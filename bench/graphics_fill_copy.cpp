@@ -1,8 +1,8 @@
 // Speed of the rectangle primitives on a whole 640 x 480 24-bit surface: a
 // fill, an opaque and a keyed copy, and one step of a timed copy (its paint
-// and the refresh into the window), beside a memcpy of the same number of
-// bytes in the same run; each is printed at the end as a fraction of the
-// memcpy's bandwidth.
+// and the refresh into the window), beside a memset and a memcpy of the same
+// number of bytes in the same run; each is printed at the end as a fraction
+// of the memset's (the fill) or the memcpy's bandwidth.
 #include "bench_host.h"
 #include "core/engine.h"
 #include "core/program_profile.h"
@@ -142,6 +142,18 @@ void BM_DissolveStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DissolveStep)->Unit(benchmark::kMicrosecond);
 
+void BM_Memset(benchmark::State& state) {
+    std::vector<std::uint8_t> to(static_cast<std::size_t>(kSurfaceBytes));
+    int value = 0;
+    for (auto _ : state) {
+        std::memset(to.data(), ++value & 0xFF, to.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    Finish(state);
+}
+BENCHMARK(BM_Memset)->Unit(benchmark::kMicrosecond);
+
 void BM_Memcpy(benchmark::State& state) {
     std::vector<std::uint8_t> from(static_cast<std::size_t>(kSurfaceBytes), 0x5A);
     std::vector<std::uint8_t> to(from.size());
@@ -160,16 +172,18 @@ int main(int argc, char** argv) {
     korva::bench::RatioReporter reporter;
     if (!korva::bench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    const double memcpy = reporter.Seconds("BM_Memcpy");
-    if (memcpy <= 0)
-        return 0;
     // Every benchmark moves the same number of bytes, so the fraction of the
-    // memcpy's bandwidth is the inverse ratio of the times.
-    for (const char* name : {"BM_Fill24", "BM_Copy24", "BM_KeyedCopy24", "BM_DissolveStep"}) {
-        const double t = reporter.Seconds(name);
-        if (t > 0)
-            std::printf("%-16s %.2f of memcpy bandwidth (%.1f us; memcpy %.1f us)\n", name,
-                        memcpy / t, t * 1e6, memcpy * 1e6);
-    }
+    // bandwidth is the inverse ratio of the times: the fill beside memset,
+    // the copies beside memcpy.
+    const double memset = reporter.Seconds("BM_Memset");
+    const double memcpy = reporter.Seconds("BM_Memcpy");
+    auto print = [](const char* name, double t, const char* base, double baseTime) {
+        if (t > 0 && baseTime > 0)
+            std::printf("%-16s %.2f of %s bandwidth (%.1f us; %s %.1f us)\n", name, baseTime / t,
+                        base, t * 1e6, base, baseTime * 1e6);
+    };
+    print("BM_Fill24", reporter.Seconds("BM_Fill24"), "memset", memset);
+    for (const char* name : {"BM_Copy24", "BM_KeyedCopy24", "BM_DissolveStep"})
+        print(name, reporter.Seconds(name), "memcpy", memcpy);
     return 0;
 }
