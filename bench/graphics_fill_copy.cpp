@@ -143,26 +143,12 @@ void BM_DissolveStep(benchmark::State& state) {
 BENCHMARK(BM_DissolveStep)->Unit(benchmark::kMicrosecond);
 
 void BM_Memset(benchmark::State& state) {
-    std::vector<std::uint8_t> to(static_cast<std::size_t>(kSurfaceBytes));
-    int value = 0;
-    for (auto _ : state) {
-        std::memset(to.data(), ++value & 0xFF, to.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    Finish(state);
+    korva::bench::MemsetBaseline(state, kSurfaceBytes);
 }
 BENCHMARK(BM_Memset)->Unit(benchmark::kMicrosecond);
 
 void BM_Memcpy(benchmark::State& state) {
-    std::vector<std::uint8_t> from(static_cast<std::size_t>(kSurfaceBytes), 0x5A);
-    std::vector<std::uint8_t> to(from.size());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    Finish(state);
+    korva::bench::MemcpyBaseline(state, kSurfaceBytes);
 }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 
@@ -172,18 +158,10 @@ int main(int argc, char** argv) {
     korva::bench::RatioReporter reporter;
     if (!korva::bench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    // Every benchmark moves the same number of bytes, so the fraction of the
-    // bandwidth is the inverse ratio of the times: the fill beside memset,
-    // the copies beside memcpy.
-    const double memset = reporter.Seconds("BM_Memset");
-    const double memcpy = reporter.Seconds("BM_Memcpy");
-    auto print = [](const char* name, double t, const char* base, double baseTime) {
-        if (t > 0 && baseTime > 0)
-            std::printf("%-16s %.2f of %s bandwidth (%.1f us; %s %.1f us)\n", name, baseTime / t,
-                        base, t * 1e6, base, baseTime * 1e6);
-    };
-    print("BM_Fill24", reporter.Seconds("BM_Fill24"), "memset", memset);
-    for (const char* name : {"BM_Copy24", "BM_KeyedCopy24", "BM_DissolveStep"})
-        print(name, reporter.Seconds(name), "memcpy", memcpy);
+    // Every benchmark moves the same number of bytes as the baselines: the
+    // fill beside memset, the copies beside memcpy.
+    korva::bench::PrintBandwidthRatios(reporter, "BM_Memset", {"BM_Fill24"}, "memset");
+    korva::bench::PrintBandwidthRatios(reporter, "BM_Memcpy",
+                                       {"BM_Copy24", "BM_KeyedCopy24", "BM_DissolveStep"});
     return 0;
 }

@@ -19,8 +19,19 @@ struct InputDialogParams {
     std::string caption;
 };
 
+// Filled by the opener of the folder dialog; the dialog leaves the edit's
+// last text in `path` (also after Cancel) and `ok` 1 after OK.
+struct DirDialogParams {
+    std::int32_t maxLength = 0; // of the path buffer, NUL included
+    std::string prompt;
+    std::string path;
+    std::string caption;
+    int ok = 0;
+};
+
 struct DialogState {
     InputDialogParams input;
+    DirDialogParams dir;
     // The about box of the window menu is open; once the host has closed it,
     // the release wait that follows it is pushed.
     int menuAboutOpen = 0;

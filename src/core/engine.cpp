@@ -30,6 +30,10 @@ void ReportOnce(Engine& e, int kind, const std::string& line) {
     if (e.debugLog.reported[k])
         return;
     e.debugLog.reported[k] = true;
+    ReportLine(e, line);
+}
+
+void ReportLine(Engine& e, const std::string& line) {
     e.debugLog.lines.push_back(line);
     e.host.DebugOutput(line);
 }

@@ -3,19 +3,28 @@
 #pragma once
 
 #include "commands/command_records.h"
+#include "commands/copy_meter_state.h"
 #include "core/debug_log.h"
 #include "core/dialog_params.h"
+#include "core/display_records.h"
 #include "core/state_snapshot.h"
 #include "core/subsystem_hooks.h"
 #include "core/window_input.h"
 #include "files/file_state.h"
 #include "files/text_line_table.h"
+#include "graphics/animation.h"
+#include "graphics/blend_tables.h"
+#include "graphics/chips.h"
 #include "graphics/fill_copy_state.h"
 #include "graphics/image_records.h"
+#include "graphics/lines.h"
 #include "graphics/palette.h"
+#include "graphics/sprites.h"
 #include "graphics/surface.h"
 #include "graphics/zoom.h"
+#include "media/media_records.h"
 #include "platform/host.h"
+#include "text/text_records.h"
 
 #include <array>
 #include <cstdint>
@@ -44,6 +53,7 @@ constexpr int kLibSlots = 1024;
 constexpr int kStrVarEntries = 1024;
 constexpr std::uint32_t kEngineTimerId = 100;
 constexpr std::uint32_t kEngineTimerMs = 55;
+constexpr DisplayMode kDesktopMode{1024, 768, 16}; // the emulated desktop at start
 
 // The nineteen start-up settings, numbered 1 to 19 as the string table numbers them.
 struct StartupConfig {
@@ -57,8 +67,10 @@ struct AppPaths {
     std::string modulePath; // Windows path of the program file
     std::string exeDir;     // ends in a backslash
     std::string baseName;
-    std::string installDir; // empty or ends in a backslash
-    std::string cdromDir;   // empty or ends in a backslash; the CD-ROM prompt edits it
+    std::string installDir;  // empty or ends in a backslash
+    std::string cdromDir;    // empty or ends in a backslash; the CD-ROM prompt edits it
+    std::string configFile;  // the configuration file start-up looked for
+    bool configRead = false; // false: the string table's defaults were used
 };
 
 struct AppState {
@@ -85,6 +97,8 @@ struct AppState {
     std::string mainClassName;
     int teardownDone = 0;   // AppTerm ran
     int destroyPending = 0; // the main window was destroyed; its destroy handling runs next
+    int endedByError = 0;   // a script error or a failed command ended the program
+    int startupFailed = 0;  // InitPre or InitNext failed, or the main window was not made
 };
 
 // The font made at start-up for the text engine.
@@ -96,7 +110,7 @@ struct FontDesc {
 };
 
 struct RunAtExit {
-    std::string commandLine; // 288 bytes in the original
+    std::string commandLine; // a 288-byte buffer with its NUL
     std::string directory;
 };
 
@@ -167,7 +181,21 @@ struct Engine {
     PaletteState palette;
     FillCopyState fillCopy; // timed fills and copies, copy patterns, MmxAvailable
     ImageLoadState images;  // the image placements, the packed-to-24-bit palette, Pt1ChannelMask
-    int menuHeight = 19;    // the main window's menu bar, as last measured
+    GlyphState glyphs;      // the work bitmap, user glyphs, blend weights
+    TextState text;         // fonts, writing direction, the message being typed
+    BlendTables blend;      // FadeTable and ProductTable
+    ChipPool chips;
+    SpriteMemory sprites;
+    LinePointList linePoints{};
+    AnimeTable anime;
+    WaitAnime waitAnime; // the click-wait animation
+    int menuHeight = 19; // the main window's menu bar, as last measured
+    FrameMetrics frameMetrics;
+    DisplayState display{kDesktopMode, kDesktopMode, {}, false};
+    WheelMap wheelMap;
+    MenuStore menus;
+    DebugWindows debugWindows;
+    int cursorShown = 1; // the cursor as the script's show and hide commands left it
 
     // Interpreter
     std::vector<std::int32_t> scriptVars;
@@ -203,7 +231,6 @@ struct Engine {
     int skipFlag = 0;
     int pageFullFlag = 0;
     int textSurface = 0;
-    int waitAnimeSlot = -1;
     int resultVarRequestFatal = 1; // no result variable was given
     int resultVarRequest = 0;      // its ScriptVars index
     CommandBuffers commandBuffers; // the texts the commands expanded last
@@ -224,6 +251,11 @@ struct Engine {
     FindFilesState findFiles;
     ArchiveState archive;
     TextLineTable textLines;
+    CopyMeterState copyMeter;
+    std::string progmanGroup; // the group the Program Manager's item commands act on
+
+    // Sound
+    WaveSlotTable waveSlots;
 
     DebugLog debugLog;
     DebWinLog debWin; // the debug-print commands' log
@@ -241,5 +273,7 @@ std::vector<std::uint8_t>* ResolveCurrentText(Engine& e);
 
 // Writes a line to the debug log the first time `kind` occurs.
 void ReportOnce(Engine& e, int kind, const std::string& line);
+// Writes a line to the debug log (UTF-8).
+void ReportLine(Engine& e, const std::string& line);
 
 } // namespace korva

@@ -23,6 +23,14 @@ std::string WriteTarget(Engine& e, const std::string& name) {
     return name;
 }
 
+} // namespace
+
+std::string WriteTargetName(Engine& e, const std::string& name) {
+    return WriteTarget(e, name);
+}
+
+namespace {
+
 void ResetCurrent(Engine& e, const std::string& name) {
     CloseCurrentDiskFile(e);
     e.currentFile.name = name;

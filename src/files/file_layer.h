@@ -54,6 +54,10 @@ int ReadPackedFileToBuffer(Engine& e, const std::string& name, std::span<std::ui
 // Writing: a name without a folder part goes to the install folder when
 // there is one, else the name is used as it is.
 HostFile CreateWriteFile(Engine& e, const std::string& name);
+// The path the write rule gives a name: the install folder + the name for a
+// name without a folder part (when there is an install folder), else the
+// name itself.
+std::string WriteTargetName(Engine& e, const std::string& name);
 int CreateOpenFile(Engine& e, const std::string& name, int prompt);
 int WriteOpenFile(Engine& e, const void* buffer, std::uint32_t count, std::uint32_t& written,
                   int prompt);

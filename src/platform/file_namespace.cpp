@@ -4,9 +4,11 @@
 #include "platform/sjis.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -42,12 +44,14 @@ bool IsForbiddenInName(std::uint8_t c) {
 // does (".." at a drive root stays there). Trailing dots and spaces of a
 // component are dropped, as the system drops them. False on a forbidden
 // character.
-bool AppendComponents(std::string_view rest, std::vector<std::string>& out) {
+bool AppendComponents(std::string_view rest, std::vector<std::string>& out, bool& leftRoot) {
     std::string part;
     auto flush = [&] {
         if (part == "..") {
             if (!out.empty())
                 out.pop_back();
+            else
+                leftRoot = true;
         } else if (part != ".") {
             while (!part.empty() && (part.back() == '.' || part.back() == ' '))
                 part.pop_back();
@@ -137,6 +141,24 @@ std::string SortKey(const std::string& name) {
     return key;
 }
 
+// Whether `p` is `base` or lies below it (both canonical).
+bool IsWithin(const fs::path& p, const fs::path& base) {
+    auto pi = p.begin();
+    for (auto bi = base.begin(); bi != base.end(); ++bi, ++pi) {
+        if (bi->empty())
+            continue;
+        if (pi == p.end() || *pi != *bi)
+            return false;
+    }
+    return true;
+}
+
+fs::path CanonicalOr(const fs::path& p) {
+    std::error_code ec;
+    fs::path c = fs::weakly_canonical(p, ec);
+    return ec ? p.lexically_normal() : c;
+}
+
 } // namespace
 
 // --- ReplacementFile ---------------------------------------------------------
@@ -184,9 +206,43 @@ void ReplacementFile::Discard() {
 
 // --- Drives and the current directory ---------------------------------------
 
-void FileNamespace::MapDrive(char letter, fs::path folder) {
-    if (IsDriveLetter(letter))
-        drives_[static_cast<std::size_t>(UpperDrive(letter) - 'A')] = std::move(folder);
+void FileNamespace::MapDrive(char letter, fs::path folder, DriveKind kind) {
+    if (!IsDriveLetter(letter))
+        return;
+    auto i = static_cast<std::size_t>(UpperDrive(letter) - 'A');
+    drives_[i] = std::move(folder);
+    kinds_[i] = kind;
+}
+
+std::uint32_t FileNamespace::DriveType(char letter) const {
+    if (!IsDriveLetter(letter))
+        return kDriveNoRootDir;
+    auto i = static_cast<std::size_t>(UpperDrive(letter) - 'A');
+    if (!drives_[i])
+        return kDriveNoRootDir;
+    switch (kinds_[i]) {
+    case DriveKind::CdRom:
+        return kDriveCdRom;
+    case DriveKind::Remote:
+        return kDriveRemote;
+    case DriveKind::Fixed:
+        break;
+    }
+    return kDriveFixed;
+}
+
+std::uint32_t FileNamespace::DriveMask() const {
+    std::uint32_t mask = 0;
+    for (std::size_t i = 0; i < drives_.size(); ++i)
+        if (drives_[i])
+            mask |= 1u << i;
+    return mask;
+}
+
+void FileNamespace::AllowWritesBelow(fs::path hostFolder) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(hostFolder, ec);
+    writableFolders_.push_back(ec ? std::move(hostFolder) : std::move(canonical));
 }
 
 void FileNamespace::UnmapDrive(char letter) {
@@ -242,7 +298,7 @@ std::optional<FileNamespace::WinPath> FileNamespace::Parse(std::string_view winP
     } else {
         out.components = current_.components;
     }
-    if (!AppendComponents(s, out.components))
+    if (!AppendComponents(s, out.components, out.leftRoot))
         return std::nullopt;
     return out;
 }
@@ -311,6 +367,164 @@ std::optional<std::string> FileNamespace::ToWindows(const fs::path& hostAbsolute
     return out;
 }
 
+void MapDriveTable(FileNamespace& files, const DriveTable& table) {
+    for (const auto& [letter, folder] : table.drives) {
+        auto kind = table.kinds.find(letter);
+        files.MapDrive(letter, folder, kind == table.kinds.end() ? DriveKind::Fixed : kind->second);
+    }
+    for (const fs::path& folder : table.writableFolders)
+        files.AllowWritesBelow(folder);
+}
+
+// --- What may change ---------------------------------------------------------
+
+bool FileNamespace::MayChange(const WinPath& path, const fs::path& host, bool throughLink) const {
+    if (path.leftRoot)
+        return false;
+    auto d = static_cast<std::size_t>(path.drive - 'A');
+    if (!drives_[d] || path.components.empty())
+        return false; // a drive's root itself is never created or removed
+    std::error_code ec;
+    fs::path root = CanonicalOr(*drives_[d]);
+    fs::path parent = fs::canonical(host.parent_path(), ec);
+    if (ec || !IsWithin(parent, root))
+        return false;
+    fs::path target = parent / host.filename();
+    if (throughLink && fs::is_symlink(fs::symlink_status(host, ec))) {
+        target = CanonicalOr(host);
+        if (!IsWithin(target, root))
+            return false;
+    }
+    if (kinds_[d] == DriveKind::Fixed)
+        return true;
+    for (const fs::path& allowed : writableFolders_)
+        if (IsWithin(target.parent_path(), allowed))
+            return true;
+    return false;
+}
+
+std::optional<fs::path> FileNamespace::ChangeTarget(std::string_view winPath, bool forCreate,
+                                                    bool throughLink) const {
+    auto parsed = Parse(winPath);
+    if (!parsed)
+        return std::nullopt;
+    auto host = Resolve(*parsed, forCreate);
+    if (!host || !MayChange(*parsed, *host, throughLink))
+        return std::nullopt;
+    return host;
+}
+
+bool FileNamespace::RemoveFile(std::string_view winPath) const {
+    auto host = ChangeTarget(winPath, false, false);
+    struct stat st {};
+    if (!host || ::lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    return ::unlink(host->c_str()) == 0;
+}
+
+bool FileNamespace::RemoveDirectory(std::string_view winPath) const {
+    auto host = ChangeTarget(winPath, false, false);
+    struct stat st {};
+    // A link to a folder is not a folder here; rmdir takes only an empty one.
+    if (!host || ::lstat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return ::rmdir(host->c_str()) == 0;
+}
+
+bool FileNamespace::CreateDirectory(std::string_view winPath) const {
+    auto host = ChangeTarget(winPath, true, false);
+    return host && ::mkdir(host->c_str(), 0755) == 0;
+}
+
+bool FileNamespace::Rename(std::string_view from, std::string_view to) const {
+    auto source = ChangeTarget(from, false, false);
+    auto target = ChangeTarget(to, true, false);
+    if (!source || !target)
+        return false;
+    // Never over an existing name.
+    return ::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0;
+}
+
+bool FileNamespace::CopyFile(std::string_view from, std::string_view to) const {
+    HostFile in = OpenRead(from);
+    if (!in.IsOpen())
+        return false;
+    ReplacementFile out = CreateReplacement(to);
+    if (!out.IsOpen())
+        return false;
+    std::vector<std::uint8_t> buffer(1 << 20);
+    for (;;) {
+        std::uint32_t read = 0, written = 0;
+        if (!in.Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()), read)) {
+            out.Discard();
+            return false;
+        }
+        if (read == 0)
+            break;
+        if (!out.File().Write(buffer.data(), read, written) || written != read) {
+            out.Discard();
+            return false;
+        }
+    }
+    if (auto time = in.LastWriteTime())
+        out.File().SetLastWriteTime(*time);
+    struct stat st {};
+    bool readOnly = ::fstat(in.Fd(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+    if (readOnly)
+        out.File().SetReadOnly(true);
+    return out.Commit();
+}
+
+bool FileNamespace::SetReadOnly(std::string_view winPath, bool readOnly) const {
+    // A link has no attribute of its own, and what it points to is not
+    // changed through it: clearing succeeds, setting fails.
+    if (auto link = ChangeTarget(winPath, false, false)) {
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(*link, ec)))
+            return !readOnly;
+    }
+    auto host = ChangeTarget(winPath, false, true);
+    if (!host)
+        return false;
+    HostFile file = OpenHost(*host, O_RDONLY);
+    struct stat st {};
+    if (!file.IsOpen() || ::fstat(file.Fd(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    return file.SetReadOnly(readOnly);
+}
+
+bool FileNamespace::SetTimes(std::string_view winPath, FileTime access, FileTime write) const {
+    auto host = ChangeTarget(winPath, false, true);
+    if (!host)
+        return false;
+    constexpr std::int64_t kTicks = 10000000;
+    constexpr std::int64_t kFrom1601 = 11644473600LL;
+    auto toSpec = [](FileTime t) {
+        struct timespec ts {};
+        if (t == 0) {
+            ts.tv_nsec = UTIME_OMIT;
+            return ts;
+        }
+        auto ticks = static_cast<std::int64_t>(t & 0x7FFFFFFFFFFFFFFFULL);
+        ts.tv_sec = static_cast<time_t>(ticks / kTicks - kFrom1601);
+        ts.tv_nsec = static_cast<long>(ticks % kTicks * 100);
+        return ts;
+    };
+    struct timespec times[2] = {toSpec(access), toSpec(write)};
+    return ::utimensat(AT_FDCWD, host->c_str(), times, 0) == 0;
+}
+
+std::optional<DiskSpace> FileNamespace::FreeSpace(std::string_view winRoot) const {
+    auto host = ToHost(winRoot, false);
+    struct statvfs sv {};
+    if (!host || ::statvfs(host->c_str(), &sv) != 0)
+        return std::nullopt;
+    DiskSpace space;
+    space.freeBytes = static_cast<std::uint64_t>(sv.f_bavail) * sv.f_frsize;
+    space.totalBytes = static_cast<std::uint64_t>(sv.f_blocks) * sv.f_frsize;
+    return space;
+}
+
 // --- Opening -----------------------------------------------------------------
 
 HostFile FileNamespace::OpenRead(std::string_view winPath) const {
@@ -325,29 +539,35 @@ HostFile FileNamespace::OpenRead(std::string_view winPath) const {
 }
 
 HostFile FileNamespace::OpenReadWrite(std::string_view winPath) const {
-    auto host = ToHost(winPath, false);
+    auto host = ChangeTarget(winPath, false, true);
     if (!host)
         return {};
     return OpenHost(*host, O_RDWR); // a folder refuses O_RDWR
 }
 
 HostFile FileNamespace::Create(std::string_view winPath) const {
-    auto host = ToHost(winPath, true);
+    auto host = ChangeTarget(winPath, true, true);
     if (!host)
         return {};
     return OpenHost(*host, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
 ReplacementFile FileNamespace::CreateReplacement(std::string_view winPath) const {
-    auto host = ToHost(winPath, true);
+    auto host = ChangeTarget(winPath, true, true);
     if (!host)
         return {};
+    // A link is replaced where it points (inside the drive, as checked).
+    if (std::error_code ec; fs::is_symlink(fs::symlink_status(*host, ec)))
+        host = CanonicalOr(*host);
     struct stat st {};
     if (::stat(host->c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
         return {}; // a folder or a read-only file cannot be replaced
     fs::path temp = *host;
     temp += ".korva-tmp";
-    HostFile file = OpenHost(temp, O_WRONLY | O_CREAT | O_TRUNC);
+    // A stale temporary file goes; a new one is made afresh, never through
+    // a link someone left at its name.
+    ::unlink(temp.c_str());
+    HostFile file = OpenHost(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (!file.IsOpen())
         return {};
     return ReplacementFile(std::move(file), std::move(temp), std::move(*host));

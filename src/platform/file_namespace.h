@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ namespace korva {
 using FileTime = std::uint64_t;
 
 constexpr std::uint32_t kAttrReadOnly = 0x01;
+constexpr std::uint32_t kAttrHidden = 0x02;
+constexpr std::uint32_t kAttrSystem = 0x04;
 constexpr std::uint32_t kAttrDirectory = 0x10;
 constexpr std::uint32_t kAttrArchive = 0x20;
 
@@ -56,14 +59,38 @@ class ReplacementFile {
     std::filesystem::path target_;
 };
 
+// What a drive is to the scripts. A CD-ROM and a remote drive are read-only:
+// nothing is written, created or deleted there (outside the folders named
+// writable).
+enum class DriveKind { Fixed, CdRom, Remote };
+
+// The system's drive types, as the drive-type query reports them.
+constexpr std::uint32_t kDriveNoRootDir = 1;
+constexpr std::uint32_t kDriveFixed = 3;
+constexpr std::uint32_t kDriveRemote = 4;
+constexpr std::uint32_t kDriveCdRom = 5;
+
+struct DiskSpace {
+    std::uint64_t freeBytes = 0;
+    std::uint64_t totalBytes = 0;
+};
+
 class FileNamespace {
   public:
     FileNamespace() = default;
 
     // Drive letters are A to Z, either case.
-    void MapDrive(char letter, std::filesystem::path folder);
+    void MapDrive(char letter, std::filesystem::path folder, DriveKind kind = DriveKind::Fixed);
     void UnmapDrive(char letter);
     std::optional<std::filesystem::path> DriveFolder(char letter) const;
+    // The drive type of a letter (kDriveNoRootDir when it is not mapped), and
+    // the mask of mapped letters (bit 0 = A:).
+    std::uint32_t DriveType(char letter) const;
+    std::uint32_t DriveMask() const;
+    // A host folder (and everything below it) that takes writes although its
+    // drive is read-only: the program's own folder, where a game without an
+    // install folder keeps its saves.
+    void AllowWritesBelow(std::filesystem::path hostFolder);
 
     // The current directory as a Windows path; "C:\" at first. Setting it
     // fails (and keeps the old one) unless the path names an existing folder.
@@ -87,6 +114,34 @@ class FileNamespace {
     ReplacementFile CreateReplacement(std::string_view winPath) const;
 
     bool Exists(std::string_view winPath) const;
+
+    // Changes to the file system. Each fails (false) for a path that leaves
+    // its drive (".." above the root, a link inside the drive that points
+    // out of it), for an unmapped drive and on a read-only drive; deleting
+    // never follows a link: a link is removed, never what it points to.
+    // Removes a file (never a folder).
+    bool RemoveFile(std::string_view winPath) const;
+    // Removes an empty folder only.
+    bool RemoveDirectory(std::string_view winPath) const;
+    bool CreateDirectory(std::string_view winPath) const;
+    // Fails when `to` exists.
+    bool Rename(std::string_view from, std::string_view to) const;
+    // Copies a file whole through a temporary name, with its last-write time
+    // and read-only attribute; an existing destination is replaced (a
+    // read-only one is not).
+    bool CopyFile(std::string_view from, std::string_view to) const;
+    // The read-only attribute (the only one with a host meaning).
+    bool SetReadOnly(std::string_view winPath, bool readOnly) const;
+    // Times as FileTimes; 0 leaves a time as it is (creation times cannot be
+    // set on the host).
+    bool SetTimes(std::string_view winPath, FileTime access, FileTime write) const;
+    // The host path a change to this Windows path would touch, when it may
+    // be changed at all; none otherwise.
+    std::optional<std::filesystem::path> WritableHostPath(std::string_view winPath,
+                                                          bool forCreate) const {
+        return ChangeTarget(winPath, forCreate, true);
+    }
+    std::optional<DiskSpace> FreeSpace(std::string_view winRoot) const;
     // The record a listing would give for this file or folder.
     std::optional<FindData> Stat(std::string_view winPath) const;
     // The entries of a folder that match the pattern of the path's last
@@ -99,13 +154,32 @@ class FileNamespace {
     struct WinPath {
         char drive = 'C';
         std::vector<std::string> components; // Shift-JIS
+        bool leftRoot = false;               // a ".." went above the drive's root
     };
     std::optional<WinPath> Parse(std::string_view winPath) const;
     std::optional<std::filesystem::path> Resolve(const WinPath& path, bool forCreate) const;
 
+    // Whether a change may touch `host`, the resolved form of `path`; with
+    // `throughLink` a final link counts as what it points to (writes follow
+    // it, deletion does not).
+    bool MayChange(const WinPath& path, const std::filesystem::path& host, bool throughLink) const;
+    std::optional<std::filesystem::path> ChangeTarget(std::string_view winPath, bool forCreate,
+                                                      bool throughLink) const;
+
     std::array<std::optional<std::filesystem::path>, 26> drives_;
+    std::array<DriveKind, 26> kinds_{};
+    std::vector<std::filesystem::path> writableFolders_;
     WinPath current_;
 };
+
+// The drives a backend maps: each letter's folder, the kinds of those that
+// are not fixed, and the folders that take writes on read-only drives.
+struct DriveTable {
+    std::map<char, std::filesystem::path> drives;
+    std::map<char, DriveKind> kinds;
+    std::vector<std::filesystem::path> writableFolders;
+};
+void MapDriveTable(FileNamespace& files, const DriveTable& table);
 
 // Wildcard match of a file name against a pattern with the system's rules:
 // case-insensitive (ASCII), double-byte characters as units, "*.*" for every

@@ -21,6 +21,7 @@ class HostFile {
     ~HostFile();
 
     bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
     void Close();
     // Reads up to `count` bytes; false on an error (a short read is not one).
     bool Read(void* buffer, std::uint32_t count, std::uint32_t& read);

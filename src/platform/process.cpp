@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,6 +199,41 @@ bool SpawnWindowsCommandLine(const FileNamespace& files, const std::string& comm
                              const std::string& workDir) {
     auto plan = PlanWindowsCommandLine(files, commandLine, workDir);
     return plan && SpawnProcess(*plan).has_value();
+}
+
+bool SpawnHostProgram(const std::string& name, const std::vector<std::string>& args) {
+    auto program = FindInHostPath(name);
+    if (!program)
+        return false;
+    SpawnPlan plan;
+    plan.program = *program;
+    plan.argv.push_back(program->string());
+    plan.argv.insert(plan.argv.end(), args.begin(), args.end());
+    plan.directory = "/";
+    return SpawnProcess(plan).has_value();
+}
+
+std::optional<std::string> DocumentAddress(const FileNamespace& files, const std::string& verb,
+                                           const std::string& target) {
+    for (const char* scheme : {"http://", "https://", "mailto:"}) {
+        std::string_view t(target);
+        if (t.size() > std::strlen(scheme) &&
+            SjisEqualNoCase(t.substr(0, std::strlen(scheme)), scheme)) {
+            // One argument to the opener; a control byte has no place in it.
+            for (char c : target)
+                if (static_cast<unsigned char>(c) < 0x20)
+                    return std::nullopt;
+            return Cp932ToUtf8(target);
+        }
+    }
+    auto host = files.ToHost(target, false);
+    if (!host)
+        return std::nullopt;
+    std::error_code ec;
+    if ((SjisEqualNoCase(verb, "explore") || SjisEqualNoCase(verb, "find")) &&
+        !fs::is_directory(*host, ec))
+        host = host->parent_path();
+    return host->string();
 }
 
 } // namespace korva

@@ -39,6 +39,17 @@ std::optional<pid_t> SpawnProcess(const SpawnPlan& plan);
 bool SpawnWindowsCommandLine(const FileNamespace& files, const std::string& commandLine,
                              const std::string& workDir);
 
+// Starts a program found in the host's PATH with these arguments (UTF-8),
+// directly, its standard input on /dev/null; whether it was started.
+bool SpawnHostProgram(const std::string& name, const std::vector<std::string>& args);
+
+// What the desktop's opener is given for a document: the host path of a
+// Windows path inside the mapped drives (the verb "explore" or "find" opens
+// a file's folder), or a web or mail address as it is. None for anything
+// else (another scheme, a path outside the drives).
+std::optional<std::string> DocumentAddress(const FileNamespace& files, const std::string& verb,
+                                           const std::string& target);
+
 // Collects the exit status of spawned children that have ended, so that none
 // stays a zombie while the program runs on.
 void ReapEndedChildren();
