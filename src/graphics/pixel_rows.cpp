@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
 
 // Where the compiler and the loader can pick a clone by the processor, a hot
 // loop is compiled a second time for AVX2: the same source, its 32-byte
@@ -273,36 +276,39 @@ void Row8To32Plain(const std::uint8_t* p, std::int64_t n, const std::uint32_t* r
 }
 
 #if defined(__SSE2__)
-// The colours of four indices as one vector, the first in lane 0.
-[[gnu::always_inline]] inline __m128i FourColors(const std::uint32_t* table,
-                                                 const std::uint8_t* p) {
-    const __m128i c0 = _mm_cvtsi32_si128(static_cast<int>(table[p[0]]));
-    const __m128i c1 = _mm_cvtsi32_si128(static_cast<int>(table[p[1]]));
-    const __m128i c2 = _mm_cvtsi32_si128(static_cast<int>(table[p[2]]));
-    const __m128i c3 = _mm_cvtsi32_si128(static_cast<int>(table[p[3]]));
+// The colours of four indices (one 32-bit read, the first index in its low
+// byte) as one vector, the first in lane 0.
+[[gnu::always_inline]] inline __m128i FourColors(const std::uint32_t* table, std::uint32_t x) {
+    const __m128i c0 = _mm_cvtsi32_si128(static_cast<int>(table[x & 0xFF]));
+    const __m128i c1 = _mm_cvtsi32_si128(static_cast<int>(table[x >> 8 & 0xFF]));
+    const __m128i c2 = _mm_cvtsi32_si128(static_cast<int>(table[x >> 16 & 0xFF]));
+    const __m128i c3 = _mm_cvtsi32_si128(static_cast<int>(table[x >> 24]));
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(c0, c1), _mm_unpacklo_epi32(c2, c3));
 }
 #endif
 
-// Four pixels to a store (SSE2) or two, so the loop is bound by the reads of
-// the indices and the table.
+// Four indices to a read and four pixels (SSE2) or two to a store: the
+// loop is bound by the table reads.
 KORVA_WIDE_CLONES void Row8To32(const std::uint8_t* p, std::int64_t n, const std::uint32_t* table,
                                 std::uint32_t* out) {
     std::int64_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= n; i += 8) {
-        const __m128i low = FourColors(table, p + i), high = FourColors(table, p + i + 4);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), high);
-    }
-#else
     if constexpr (kLittleEndian) {
-        for (; i + 2 <= n; i += 2) {
-            const std::uint64_t two = table[p[i]] | std::uint64_t{table[p[i + 1]]} << 32;
-            std::memcpy(out + i, &two, 8);
+        for (; i + 8 <= n; i += 8) {
+            std::uint32_t x[2];
+            std::memcpy(x, p + i, sizeof x);
+#if defined(__SSE2__)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), FourColors(table, x[0]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), FourColors(table, x[1]));
+#else
+            for (int k = 0; k < 8; k += 2) {
+                const std::uint32_t pair = x[k / 4] >> (8 * (k % 4));
+                const std::uint64_t two =
+                    table[pair & 0xFF] | std::uint64_t{table[pair >> 8 & 0xFF]} << 32;
+                std::memcpy(out + i + k, &two, 8);
+            }
+#endif
         }
     }
-#endif
     for (; i < n; ++i)
         out[i] = table[p[i]];
 }
@@ -312,15 +318,38 @@ void Row24To32Plain(const std::uint8_t* p, std::int64_t n, std::uint32_t* out) {
         out[i] = std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
 }
 
-// Each pixel is one 32-bit read whose fourth byte (the next pixel's) is
-// cleared; the last pixel, whose fourth byte may lie past the row, is read by
-// its three bytes.
-KORVA_WIDE_CLONES void Row24To32(const std::uint8_t* p, std::int64_t n, std::uint32_t* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+// With SSSE3 (every x86-64 processor since 2006 but the first) one byte
+// shuffle spreads the four pixels of a 16-byte read into four lanes;
+// returns how many pixels it did.
+[[gnu::target("ssse3")]] std::int64_t Row24To32Ssse3(const std::uint8_t* p, std::int64_t n,
+                                                     std::uint32_t* out) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     std::int64_t i = 0;
+    for (; 3 * i + 28 <= 3 * n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3 * i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi8(a, spread));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_shuffle_epi8(b, spread));
+    }
+    return i;
+}
+#endif
+
+// Four pixels from one 16-byte read (a byte shuffle where the processor has
+// one), else each pixel from one 32-bit read whose fourth byte (the next
+// pixel's) is cleared; the last pixels, whose reads would pass the row's end,
+// are read by their three bytes.
+void Row24To32(const std::uint8_t* p, std::int64_t n, std::uint32_t* out) {
+    std::int64_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("ssse3"))
+        i = Row24To32Ssse3(p, n, out);
+#endif
 #if defined(__SSE2__)
-    // Four pixels from one 16-byte read. Pixels 0, 1 and 2, 3 go to the two
-    // 64-bit halves at bytes 0 to 5 of each; the second of each pair then
-    // moves up one byte, into the half's upper 32 bits.
+    // Pixels 0, 1 and 2, 3 go to the two 64-bit halves at bytes 0 to 5 of
+    // each; the second of each pair then moves up one byte, into the half's
+    // upper 32 bits.
     const __m128i first = _mm_set1_epi64x(0x0000000000FFFFFF);
     const __m128i second = _mm_set1_epi64x(0x00FFFFFF00000000);
     for (; 3 * i + 16 <= 3 * n; i += 4) {
