@@ -186,24 +186,13 @@ std::int64_t KeyedRow24Words(std::uint8_t* d, const std::uint8_t* s, std::int64_
     return i;
 }
 
-} // namespace
-
-void FillRow24Plain(std::uint8_t* d, std::int64_t n, std::uint8_t b, std::uint8_t g,
-                    std::uint8_t r) {
-    for (std::int64_t i = 0; i < n; ++i)
-        Put24(d + 3 * i, b, g, r);
-}
-
-// The row is written in 32-byte stores of the colour pattern: one at the
-// row's start, then aligned ones three at a time (96 bytes, a whole number of
-// pixels), then one that ends at the row's end. Where stores overlap they
-// write the same bytes, the pattern being taken at each store's phase.
-KORVA_WIDE_CLONES void FillRow24(std::uint8_t* d, std::int64_t n, std::uint8_t b, std::uint8_t g,
-                                 std::uint8_t r) {
-    const std::int64_t bytes = 3 * n;
-    if (bytes < kVecBytes)
-        return FillRow24Plain(d, n, b, g, r);
-    const ColorPatterns pattern = MakeColorPatterns(b, g, r);
+// A run of `bytes` (at least 32) written in 32-byte stores of the colour
+// pattern: one at the run's start, then aligned ones three at a time (96
+// bytes, a whole number of pixels), then one that ends at the run's end.
+// Where stores overlap they write the same bytes, the pattern being taken at
+// each store's phase.
+[[gnu::always_inline]] inline void FillRun24(std::uint8_t* d, std::int64_t bytes,
+                                             const ColorPatterns& pattern) {
     auto at = [&](std::int64_t offset) { return pattern.at[offset % 3]; };
     StoreVec(d, pattern.at[0]);
     std::int64_t i = static_cast<std::int64_t>(
@@ -217,6 +206,36 @@ KORVA_WIDE_CLONES void FillRow24(std::uint8_t* d, std::int64_t n, std::uint8_t b
     for (; i + kVecBytes <= bytes; i += kVecBytes)
         StoreVec(d + i, at(i));
     StoreVec(d + bytes - kVecBytes, at(bytes - kVecBytes));
+}
+
+} // namespace
+
+void FillRow24Plain(std::uint8_t* d, std::int64_t n, std::uint8_t b, std::uint8_t g,
+                    std::uint8_t r) {
+    for (std::int64_t i = 0; i < n; ++i)
+        Put24(d + 3 * i, b, g, r);
+}
+
+KORVA_WIDE_CLONES void FillRows24(std::uint8_t* d, std::int64_t pitch, std::int64_t rows,
+                                  std::int64_t n, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+    if (rows <= 0 || n <= 0)
+        return;
+    if (pitch == 3 * n) { // rows that follow each other without a gap are one run
+        n *= rows;
+        rows = 1;
+    }
+    if (3 * n < kVecBytes) {
+        for (std::int64_t y = 0; y < rows; ++y)
+            FillRow24Plain(d + y * pitch, n, b, g, r);
+        return;
+    }
+    const ColorPatterns pattern = MakeColorPatterns(b, g, r);
+    for (std::int64_t y = 0; y < rows; ++y)
+        FillRun24(d + y * pitch, 3 * n, pattern);
+}
+
+void FillRow24(std::uint8_t* d, std::int64_t n, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+    FillRows24(d, 3 * n, 1, n, b, g, r);
 }
 
 void KeyedRow24Plain(std::uint8_t* d, const std::uint8_t* s, std::int64_t n, std::uint8_t b,

@@ -9,8 +9,11 @@
 
 namespace korva {
 
-// n pixels of the colour B, G, R from d on.
+// n pixels of the colour B, G, R from d on; FillRows24 does it for `rows`
+// rows `pitch` bytes apart (the pattern is made once for all of them).
 void FillRow24(std::uint8_t* d, std::int64_t n, std::uint8_t b, std::uint8_t g, std::uint8_t r);
+void FillRows24(std::uint8_t* d, std::int64_t pitch, std::int64_t rows, std::int64_t n,
+                std::uint8_t b, std::uint8_t g, std::uint8_t r);
 void FillRow24Plain(std::uint8_t* d, std::int64_t n, std::uint8_t b, std::uint8_t g,
                     std::uint8_t r);
 

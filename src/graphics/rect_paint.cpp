@@ -182,6 +182,11 @@ bool PaintRect(const PaintOp& op, PixelSelection selection) {
     if (n <= 0)
         return inside;
 
+    if (op.kind == PaintKind::Fill24 && selection.kind == PixelSelection::Kind::All) {
+        FillRows24(dg.pixels + (op.y + rows.first) * dg.pitch + (op.x + cols.first) * 3, dg.pitch,
+                   rows.end - rows.first, n, op.blue, op.green, op.red);
+        return inside;
+    }
     for (std::int64_t r = rows.first; r < rows.end; ++r) {
         const std::uint8_t mask = selection.RowMask(static_cast<int>(r), op.height);
         if (mask == 0)

@@ -135,6 +135,27 @@ INSTANTIATE_TEST_SUITE_P(Widths, PixelRowsTest,
                              return "w" + std::to_string(info.param);
                          });
 
+// Rows of a rectangle at a pitch: gaps between rows keep their bytes, and
+// rows without a gap (pitch = 3 x width) give the same bytes as one by one.
+TEST(PixelRowsPitchTest, FillOfSeveralRowsEqualsThePixelLoopRowByRow) {
+    std::mt19937 rng(41);
+    for (int width : {1, 10, 11, 32, 33, 100, 641}) {
+        for (int extra : {0, 1, 4, 13}) {
+            for (int rows : {1, 2, 5}) {
+                const std::int64_t pitch = 3 * width + extra;
+                Bytes fast(kGuard + static_cast<std::size_t>(pitch * rows) + kGuard);
+                for (std::uint8_t& b : fast)
+                    b = static_cast<std::uint8_t>(rng());
+                Bytes plain = fast;
+                FillRows24(fast.data() + kGuard, pitch, rows, width, kB, kG, kR);
+                for (int y = 0; y < rows; ++y)
+                    FillRow24Plain(plain.data() + kGuard + y * pitch, width, kB, kG, kR);
+                EXPECT_EQ(fast, plain) << width << " " << extra << " " << rows;
+            }
+        }
+    }
+}
+
 // A keyed copy within one row of one buffer reads pixels it has already
 // written where the source lies before the destination: the fast loops give
 // the pixel loop's bytes for every distance, either way.
