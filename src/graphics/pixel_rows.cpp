@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 // Where the compiler and the loader can pick a clone by the processor, a hot
@@ -306,11 +306,81 @@ void Row8To32Plain(const std::uint8_t* p, std::int64_t n, const std::uint32_t* r
 }
 #endif
 
-// Four indices to a read and four pixels (SSE2) or two to a store: the
-// loop is bound by the table reads.
-KORVA_WIDE_CLONES void Row8To32(const std::uint8_t* p, std::int64_t n, const std::uint32_t* table,
-                                std::uint32_t* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+// Byte 16L + 4m + k of a step's indices takes pixel 16m + 4L + k.
+struct VbmiOrder {
+    alignas(64) std::uint8_t bytes[64];
+};
+constexpr VbmiOrder MakeVbmiOrder() {
+    VbmiOrder o{};
+    for (int lane = 0; lane < 4; ++lane)
+        for (int m = 0; m < 4; ++m)
+            for (int k = 0; k < 4; ++k)
+                o.bytes[16 * lane + 4 * m + k] = static_cast<std::uint8_t>(16 * m + 4 * lane + k);
+    return o;
+}
+constexpr VbmiOrder kVbmiOrder = MakeVbmiOrder();
+
+// With AVX-512 VBMI, 64 pixels a step: each colour byte comes from its table
+// of 256 by two 128-entry byte permutes and the index's top bit, and the
+// three bytes (and a zero) interleave into the window pixels. The interleave
+// works within 16-byte lanes, so the indices are first placed where its
+// output lands in order. Returns how many pixels it did.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] std::int64_t Row8To32Vbmi(const std::uint8_t* p,
+                                                                         std::int64_t n,
+                                                                         const WindowColors& colors,
+                                                                         std::uint32_t* out) {
+    __m512i low[3], high[3], low2[3], high2[3];
+    for (int c = 0; c < 3; ++c) {
+        low[c] = _mm512_load_si512(colors.planes[c]);
+        high[c] = _mm512_load_si512(colors.planes[c] + 64);
+        low2[c] = _mm512_load_si512(colors.planes[c] + 128);
+        high2[c] = _mm512_load_si512(colors.planes[c] + 192);
+    }
+    const __m512i place = _mm512_load_si512(kVbmiOrder.bytes);
+    const __m512i zero = _mm512_setzero_si512();
     std::int64_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i index =
+            _mm512_maskz_permutexvar_epi8(~__mmask64{0}, place, _mm512_loadu_si512(p + i));
+        const __mmask64 upper = _mm512_movepi8_mask(index);
+        __m512i c[3];
+        for (int k = 0; k < 3; ++k)
+            c[k] = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(low[k], index, high[k]),
+                                          _mm512_permutex2var_epi8(low2[k], index, high2[k]));
+        const __m512i bgLow = _mm512_unpacklo_epi8(c[0], c[1]);
+        const __m512i bgHigh = _mm512_unpackhi_epi8(c[0], c[1]);
+        const __m512i rLow = _mm512_unpacklo_epi8(c[2], zero);
+        const __m512i rHigh = _mm512_unpackhi_epi8(c[2], zero);
+        _mm512_storeu_si512(out + i, _mm512_unpacklo_epi16(bgLow, rLow));
+        _mm512_storeu_si512(out + i + 16, _mm512_unpackhi_epi16(bgLow, rLow));
+        _mm512_storeu_si512(out + i + 32, _mm512_unpacklo_epi16(bgHigh, rHigh));
+        _mm512_storeu_si512(out + i + 48, _mm512_unpackhi_epi16(bgHigh, rHigh));
+    }
+    return i;
+}
+#endif
+
+void MakeWindowColors(const std::uint32_t* rawTable, WindowColors& colors) {
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t c = rawTable[i];
+        colors.entries[i] = c & 0x00FFFFFFu;
+        for (int k = 0; k < 3; ++k)
+            colors.planes[k][i] = static_cast<std::uint8_t>(c >> (8 * k));
+    }
+}
+
+// 64 pixels a step where the processor has AVX-512 VBMI; else four indices
+// to a read and four pixels (SSE2) or two to a store, bound by the table
+// reads.
+KORVA_WIDE_CLONES void Row8To32(const std::uint8_t* p, std::int64_t n, const WindowColors& colors,
+                                std::uint32_t* out) {
+    const std::uint32_t* table = colors.entries;
+    std::int64_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (n >= 64 && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw"))
+        i = Row8To32Vbmi(p, n, colors, out);
+#endif
     if constexpr (kLittleEndian) {
         for (; i + 8 <= n; i += 8) {
             std::uint32_t x[2];

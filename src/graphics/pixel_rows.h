@@ -33,10 +33,15 @@ void KeyedRow8EightAtATime(std::uint8_t* d, const std::uint8_t* s, std::int64_t 
                            std::uint8_t key);
 void KeyedRow8Plain(std::uint8_t* d, const std::uint8_t* s, std::int64_t n, std::uint8_t key);
 
-// Window pixels (0x00RRGGBB) from a row of a DIB. `table` is the DIB's colour
-// table with its reserved bytes already cleared (the caller clears them once
-// for the whole blit); the plain form clears them itself from the raw table.
-void Row8To32(const std::uint8_t* p, std::int64_t n, const std::uint32_t* table,
+// Window pixels (0x00RRGGBB) from a row of a DIB. An 8-bit DIB's colour
+// table is prepared once for a whole blit: its entries with the reserved
+// bytes cleared, and their blue, green and red bytes as three tables of 256.
+struct WindowColors {
+    std::uint32_t entries[256];
+    alignas(64) std::uint8_t planes[3][256];
+};
+void MakeWindowColors(const std::uint32_t* rawTable, WindowColors& colors);
+void Row8To32(const std::uint8_t* p, std::int64_t n, const WindowColors& colors,
               std::uint32_t* out);
 void Row8To32Plain(const std::uint8_t* p, std::int64_t n, const std::uint32_t* rawTable,
                    std::uint32_t* out);

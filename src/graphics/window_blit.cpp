@@ -37,22 +37,12 @@ std::uint32_t Pixel24(const std::uint8_t* p) {
     return std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
 }
 
-// The DIB's colour table as window pixels (reserved bytes cleared), made
-// once for a whole blit; unused for a 24-bit DIB.
-using WindowColors = ColorTable;
-void MakeWindowColors(const Dib& dib, WindowColors& colors) {
-    if (dib.bits != 8)
-        return;
-    for (std::size_t i = 0; i < colors.size(); ++i)
-        colors[i] = dib.colorTable[i] & 0x00FFFFFFu;
-}
-
 // `count` pixels of DIB row y from column x into the framebuffer row.
 void ConvertRow(const Dib& dib, const WindowColors& colors, std::int64_t y, std::int64_t x,
                 std::int64_t count, std::uint32_t* out) {
     const std::uint8_t* row = dib.pixels.data() + y * dib.pitch;
     if (dib.bits == 8)
-        Row8To32(row + x, count, colors.data(), out);
+        Row8To32(row + x, count, colors, out);
     else
         Row24To32(row + 3 * x, count, out);
 }
@@ -97,8 +87,9 @@ void BlitSurfaceToWindow(Engine& e, const Surface& s, int sx, int sy, int w, int
     SelectEnginePalette(e, window);
     const Span cols = Clip(sx, dx, w, dib.width, fb->width);
     const Span rows = Clip(sy, dy, h, dib.height, fb->height);
-    WindowColors colors;
-    MakeWindowColors(dib, colors);
+    WindowColors colors; // the colour table, prepared once for the whole blit
+    if (dib.bits == 8)
+        MakeWindowColors(dib.colorTable.data(), colors);
     for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r) {
         std::uint32_t* out = fb->pixels.data() + (dy + r) * fb->width + dx + cols.first;
         ConvertRow(dib, colors, sy + r, sx + cols.first, cols.count, out);

@@ -109,14 +109,14 @@ TEST_P(PixelRowsTest, ConversionsToWindowPixelsEqualThePixelLoop) {
         SCOPED_TRACE(testing::Message() << "offset " << soff);
         const auto n = static_cast<std::size_t>(Width());
         // Reserved bytes set in the raw table: the window pixels have them clear.
-        std::uint32_t raw[256], cleared[256];
-        for (int i = 0; i < 256; ++i) {
-            raw[i] = static_cast<std::uint32_t>(rng_());
-            cleared[i] = raw[i] & 0x00FFFFFF;
-        }
+        std::uint32_t raw[256];
+        for (std::uint32_t& c : raw)
+            c = static_cast<std::uint32_t>(rng_());
+        WindowColors colors;
+        MakeWindowColors(raw, colors);
         const Bytes indices = Noise(soff + n);
         std::vector<std::uint32_t> fast(n + 2, 0xA5A5A5A5), plain = fast;
-        Row8To32(indices.data() + soff, Width(), cleared, fast.data() + 1);
+        Row8To32(indices.data() + soff, Width(), colors, fast.data() + 1);
         Row8To32Plain(indices.data() + soff, Width(), raw, plain.data() + 1);
         EXPECT_EQ(fast, plain);
 
