@@ -14,6 +14,7 @@
 #include "graphics/palette_destination.h"
 #include "graphics/surface.h"
 #include "graphics/surface_window.h"
+#include "media/packed_wave.h"
 #include "platform/registry_text.h"
 
 #include <algorithm>
@@ -246,6 +247,11 @@ void FeedBmp(Input in) {
     });
 }
 
+void FeedPackedWave(Input in) {
+    std::string reason;
+    UnpackWaveImage(in, &reason);
+}
+
 void FeedRegistryText(Input in) {
     std::vector<std::string> log;
     RegistryTree tree = ParseRegistry(AsText(in), log);
@@ -278,6 +284,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"archive", &FeedArchive},
         {"state_file", &FeedStateFile},
         {"bmp", &FeedBmp},
+        {"packed_wave", &FeedPackedWave},
         {"registry_text", &FeedRegistryText},
         {"config", &FeedConfig},
         {"script", &FeedScript},

@@ -22,6 +22,8 @@ void FeedArchive(Input in);
 void FeedStateFile(Input in);
 // The BMP loaders: the input as a BMP into 24-bit and 8-bit surfaces.
 void FeedBmp(Input in);
+// The packed wave decoder: the input as a sound file the wave player loads.
+void FeedPackedWave(Input in);
 // The registry text parser: parsing what it wrote gives the same tree.
 void FeedRegistryText(Input in);
 // The .cfg reader: the input as the configuration file of a whole run.

@@ -6,6 +6,7 @@
 #include "entries.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/bmp_writer.h"
+#include "fixtures/packed_wave_writer.h"
 #include "fixtures/state_writer.h"
 #include "fuzz_game.h"
 #include "platform/registry_text.h"
@@ -184,6 +185,25 @@ void BmpSeeds(SeedWriter& w) {
     }
 }
 
+void PackedWaveSeeds(SeedWriter& w) {
+    for (std::uint32_t mode : {0u, 1u, 2u, 3u, 4u, 8u, 9u, 12u}) {
+        for (int channels : {1, 2}) {
+            for (int bits : {8, 16}) {
+                PcmSound sound;
+                sound.channels = channels;
+                sound.bitsPerSample = bits;
+                for (int i = 0; i < 64 * channels; ++i)
+                    sound.samples.push_back(static_cast<std::int16_t>((i * 997) % 20000 - 10000));
+                if (auto file = PackedWaveFile(mode, sound))
+                    w.Add("packed_wave", *file);
+            }
+        }
+    }
+    PcmSound plain;
+    plain.samples = {0, 100, -100, 2000};
+    w.Add("packed_wave", PlainWaveFile(plain));
+}
+
 void RegistrySeeds(SeedWriter& w) {
     RegistryTree tree;
     bool created = false;
@@ -216,6 +236,7 @@ int main(int argc, char** argv) {
         PackedFileSeeds(w);
         StateSeeds(w);
         BmpSeeds(w);
+        PackedWaveSeeds(w);
         RegistrySeeds(w);
         ConfigSeeds(w);
     } catch (const std::exception& ex) {
