@@ -38,23 +38,39 @@ const ProgramProfile& KorvaTickProfile() {
 class DemoScriptTest : public InputFixture {
   protected:
     void InstallDemo() {
-        for (const char* name : {"INIT.SO4", "TITLE.BMP", "END.BMP"})
+        for (const char* name : {"INIT.SO4", "TITLE.256", "END.BMP", "PHOTO.JPG"})
             std::filesystem::copy_file(BuildDir() / "demo" / name, GameDir() / name,
                                        std::filesystem::copy_options::overwrite_existing);
         WriteConfig(DefaultConfigLines());
     }
 };
 
-TEST_F(DemoScriptTest, RunsThroughItsPauseAndEndsByItself) {
+TEST_F(DemoScriptTest, RunsThroughItsPausesAndEndsByItself) {
     Options().maxMillis = 60000;
     InstallDemo();
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_THAT(BoxTexts(), ElementsAre());
     EXPECT_FALSE(Host().TimedOut());
-    EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: closing picture shown"));
-    // Five seconds of title, one and a half of the closing picture.
-    EXPECT_GE(Host().TimeGetTime(), 6500u);
-    EXPECT_LT(Host().TimeGetTime(), 7000u);
+    EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: message typed",
+                                          "demo: closing picture shown"));
+    // Five seconds of title, the message's click wait going on by itself
+    // after about ten seconds, its second page and pause, one and a half
+    // seconds of the closing picture.
+    EXPECT_GE(Host().TimeGetTime(), 18000u);
+    EXPECT_LT(Host().TimeGetTime(), 21000u);
+}
+
+// A click once the first page stands goes on to the second at once.
+TEST_F(DemoScriptTest, AClickEndsTheMessagesClickWait) {
+    Options().maxMillis = 60000;
+    Options().input = {Move(9500, 300, 200), Button(9500, vk::LButton, true),
+                       Button(9550, vk::LButton, false)};
+    InstallDemo();
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: message typed",
+                                          "demo: closing picture shown"));
+    EXPECT_GE(Host().TimeGetTime(), 13000u);
+    EXPECT_LT(Host().TimeGetTime(), 15000u);
 }
 
 TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
@@ -77,10 +93,10 @@ TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
         InstallDemo();
         EXPECT_EQ(RunProgram(), 0);
         EXPECT_THAT(BoxTexts(), ElementsAre());
-        EXPECT_THAT(DebugLines(),
-                    ElementsAre("demo: title shown", c.keyLine, "demo: closing picture shown"));
-        EXPECT_GE(Host().TimeGetTime(), 2500u);
-        EXPECT_LT(Host().TimeGetTime(), 3000u);
+        EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", c.keyLine, "demo: message typed",
+                                              "demo: closing picture shown"));
+        EXPECT_GE(Host().TimeGetTime(), 14000u);
+        EXPECT_LT(Host().TimeGetTime(), 17000u);
     }
 }
 
