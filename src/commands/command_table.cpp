@@ -1,6 +1,9 @@
 #include "commands/command_table.h"
 
+#include <algorithm>
+#include <array>
 #include <iterator>
+#include <string_view>
 
 namespace korva {
 
@@ -535,6 +538,19 @@ constexpr CommandInfo kCommands[] = {
     {0x50B, "_lines24", -1, LibKind::None, "VVVVVVV*"},
 };
 
+// No two rows share a name: sorted, no neighbours are equal. Sorting keeps
+// the test within every compiler's budget for constant evaluation.
+constexpr bool NamesAreUnique() {
+    std::array<std::string_view, std::size(kCommands)> names{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = kCommands[i].name;
+    std::sort(names.begin(), names.end());
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (names[i - 1] == names[i])
+            return false;
+    return true;
+}
+
 // Kinds are known letters, groups balance, '*' follows a kind.
 constexpr bool ValidOperands(const char* p) {
     int depth = 0;
@@ -585,14 +601,11 @@ constexpr bool TableIsWellFormed() {
                 return false;
         }
     }
-    return true;
+    return NamesAreUnique();
 }
 
-// That every name is used once is a test's work (tests/commands): comparing
-// every pair of names here would exceed what compilers allow a constant
-// expression to take.
 static_assert(TableIsWellFormed(),
-              "command table: rows must be sorted and use known operand kinds");
+              "command table: rows must be sorted, named uniquely and use known operand kinds");
 
 } // namespace
 
