@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth x11-utils x11-apps procps
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -3,13 +3,20 @@
 #include "commands/anime_commands.h"
 #include "commands/chip_sprite_commands.h"
 #include "commands/draw_commands.h"
+#include "commands/file_commands.h"
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
+#include "commands/menu_commands.h"
+#include "commands/palette_commands.h"
 #include "commands/script_flow_commands.h"
 #include "commands/sound_commands.h"
+#include "commands/system_mouse_lib.h"
 #include "commands/text_commands.h"
+#include "commands/window_commands.h"
 #include "core/box_commands.h"
 #include "core/data_opcodes.h"
+#include "core/debug_windows.h"
+#include "core/display_mode.h"
 #include "core/engine.h"
 #include "core/event_entry.h"
 #include "core/events.h"
@@ -22,9 +29,10 @@
 #include "graphics/copy.h"
 #include "graphics/copy_patterns.h"
 #include "graphics/graphics_hooks.h"
-#include "graphics/sprites.h"
 #include "graphics/image_plugins.h"
+#include "graphics/sprites.h"
 #include "graphics/timed_rect.h"
+#include "removal/pair_table_opcodes.h"
 #include "text/glyphs.h"
 #include "text/text_hooks.h"
 
@@ -48,11 +56,20 @@ void FillBaseCommands(Engine& e) {
     FillFlowOpcodes(e);
     FillEventOpcodes(e);
     FillDrawingCommands(e);
+    FillPaletteCommands(e);
     FillSoundCommands(e);
     FillMessageTextCommands(e);
     FillChipSpriteCommands(e);
     FillLineCommands(e);
     FillAnimeCommands(e);
+    FillWindowCommands(e);
+    FillMenuCommands(e);
+    FillSystemMouseLib(e);
+    FillWheelLib(e);
+    FillFileCommands(e);
+    FillSystemCommands(e);
+    FillFileTimeLib(e);
+    FillSystemStatusLib(e);
     t[0x256] = &CmdSnapshotToVars;
     t[0x257] = &CmdSnapshotToVarsByValue;
     t[0x258] = &CmdVarsToSnapshot;
@@ -99,7 +116,9 @@ void FillKorvaExtensionSlots(Engine&) {}
 // The removal program's pair-table opcodes (ExtendPairLib in all 32 slots
 // 0x300 to 0x31F) go here; its stub variants of KORVA commands (the mixer
 // lib's sub-commands among them) are set after the base commands.
-void FillPeltanPairTableSlots(Engine&) {}
+void FillPeltanPairTableSlots(Engine& e) {
+    FillPairTableSlots(e);
+}
 
 } // namespace
 
@@ -122,6 +141,9 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
     InstallTextHooks(e);
+    InstallDisplayHooks(e);
+    InstallDebugWindowHooks(e);
+    InstallFileCopyHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
     e.hooks.AnimeTick = &AnimeTick;
@@ -138,6 +160,9 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallFillCopyHooks(e);
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
     InstallTextHooks(e);
+    InstallDisplayHooks(e);
+    InstallDebugWindowHooks(e);
+    InstallFileCopyHooks(e);
 }
 
 } // namespace korva

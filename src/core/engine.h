@@ -6,6 +6,7 @@
 #include "commands/copy_meter_state.h"
 #include "core/debug_log.h"
 #include "core/dialog_params.h"
+#include "core/display_records.h"
 #include "core/state_snapshot.h"
 #include "core/subsystem_hooks.h"
 #include "core/window_input.h"
@@ -52,6 +53,7 @@ constexpr int kLibSlots = 1024;
 constexpr int kStrVarEntries = 1024;
 constexpr std::uint32_t kEngineTimerId = 100;
 constexpr std::uint32_t kEngineTimerMs = 55;
+constexpr DisplayMode kDesktopMode{1024, 768, 16}; // the emulated desktop at start
 
 // The nineteen start-up settings, numbered 1 to 19 as the string table numbers them.
 struct StartupConfig {
@@ -65,8 +67,10 @@ struct AppPaths {
     std::string modulePath; // Windows path of the program file
     std::string exeDir;     // ends in a backslash
     std::string baseName;
-    std::string installDir; // empty or ends in a backslash
-    std::string cdromDir;   // empty or ends in a backslash; the CD-ROM prompt edits it
+    std::string installDir;  // empty or ends in a backslash
+    std::string cdromDir;    // empty or ends in a backslash; the CD-ROM prompt edits it
+    std::string configFile;  // the configuration file start-up looked for
+    bool configRead = false; // false: the string table's defaults were used
 };
 
 struct AppState {
@@ -93,6 +97,8 @@ struct AppState {
     std::string mainClassName;
     int teardownDone = 0;   // AppTerm ran
     int destroyPending = 0; // the main window was destroyed; its destroy handling runs next
+    int endedByError = 0;   // a script error or a failed command ended the program
+    int startupFailed = 0;  // InitPre or InitNext failed, or the main window was not made
 };
 
 // The font made at start-up for the text engine.
@@ -104,7 +110,7 @@ struct FontDesc {
 };
 
 struct RunAtExit {
-    std::string commandLine; // 288 bytes in the original
+    std::string commandLine; // a 288-byte buffer with its NUL
     std::string directory;
 };
 
@@ -184,6 +190,12 @@ struct Engine {
     AnimeTable anime;
     WaitAnime waitAnime; // the click-wait animation
     int menuHeight = 19; // the main window's menu bar, as last measured
+    FrameMetrics frameMetrics;
+    DisplayState display{kDesktopMode, kDesktopMode, {}, false};
+    WheelMap wheelMap;
+    MenuStore menus;
+    DebugWindows debugWindows;
+    int cursorShown = 1; // the cursor as the script's show and hide commands left it
 
     // Interpreter
     std::vector<std::int32_t> scriptVars;
@@ -240,6 +252,7 @@ struct Engine {
     ArchiveState archive;
     TextLineTable textLines;
     CopyMeterState copyMeter;
+    std::string progmanGroup; // the group the Program Manager's item commands act on
 
     // Sound
     WaveSlotTable waveSlots;

@@ -82,7 +82,6 @@ struct SubsystemHooks {
     void (*OnVideoNotify)(Engine&, std::uint32_t wparam, std::int32_t lparam) = nullptr;
     // Shutdown
     void (*VolumeTerm)(Engine&) = nullptr;
-    void (*RestoreDisplayModeAtExit)(Engine&) = nullptr;
     void (*StopWaveSound)(Engine&) = nullptr;
     void (*CloseArchive)(Engine&) = nullptr;
     void (*FreeImagePlugins)(Engine&) = nullptr; // KORVA only

@@ -38,9 +38,6 @@ struct DesktopOptions {
     std::filesystem::path launcherFolder; // the user's applications folder
 };
 
-// None when SDL's video cannot start (no display); the reason is on stderr.
-std::unique_ptr<Host> CreateDesktopHost(DesktopOptions options);
-
 class ImGuiWindow;
 class AboutBoxView;
 class DesktopAudio;
@@ -49,6 +46,8 @@ class GameWindow;
 // SDL's video and events, started before and stopped after everything else.
 class SdlSession {
   public:
+    // None when there is no display to show windows on (no display variable,
+    // or only a driver that shows nothing); the one-line reason is on stderr.
     static std::unique_ptr<SdlSession> Start();
     SdlSession() = default;
     ~SdlSession();

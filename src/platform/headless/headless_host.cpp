@@ -116,11 +116,7 @@ WindowId HeadlessHost::CreateWindow(const WindowDesc& desc) {
     RecordedWindow win;
     win.id = nextWindow_++;
     win.desc = desc;
-    win.pixels.width = std::max(0, desc.clientWidth);
-    win.pixels.height = std::max(0, desc.clientHeight);
-    win.pixels.pixels.assign(static_cast<std::size_t>(win.pixels.width) *
-                                 static_cast<std::size_t>(win.pixels.height),
-                             0);
+    ResizeFramebuffer(win.pixels, desc.clientWidth, desc.clientHeight);
     windows_.push_back(std::move(win));
     stacking_.insert(stacking_.begin(), windows_.back().id);
     return windows_.back().id;
@@ -139,7 +135,32 @@ void HeadlessHost::SetWindowOrder(const std::vector<WindowId>& topToBottom) {
     }
 }
 
+WindowId HeadlessHost::CreateDebugWindow(const std::string& title,
+                                         const DebugWindowSource* source) {
+    DebugWindowRecord r;
+    r.id = nextWindow_++;
+    r.title = title;
+    r.source = source;
+    debugWindows_.push_back(r);
+    return r.id;
+}
+
+void HeadlessHost::RefreshDebugWindow(WindowId w) {
+    for (DebugWindowRecord& r : debugWindows_)
+        if (r.id == w)
+            ++r.refreshes;
+}
+
+const HeadlessHost::DebugWindowRecord*
+HeadlessHost::FindDebugWindow(const std::string& title) const {
+    for (const DebugWindowRecord& r : debugWindows_)
+        if (r.title == title)
+            return &r;
+    return nullptr;
+}
+
 void HeadlessHost::DestroyWindow(WindowId w) {
+    std::erase_if(debugWindows_, [w](const DebugWindowRecord& r) { return r.id == w; });
     if (auto* win = Find(w)) {
         win->destroyed = true;
         win->shown = false;
@@ -157,14 +178,11 @@ void HeadlessHost::MoveWindow(WindowId w, int x, int y, int width, int height, i
     win->desc.y = y;
     win->desc.width = width;
     win->desc.height = height;
-    if (clientWidth != win->pixels.width || clientHeight != win->pixels.height) {
+    if (BoundClientExtent(clientWidth) != win->pixels.width ||
+        BoundClientExtent(clientHeight) != win->pixels.height) {
         win->desc.clientWidth = clientWidth;
         win->desc.clientHeight = clientHeight;
-        win->pixels.width = std::max(0, clientWidth);
-        win->pixels.height = std::max(0, clientHeight);
-        win->pixels.pixels.assign(static_cast<std::size_t>(win->pixels.width) *
-                                      static_cast<std::size_t>(win->pixels.height),
-                                  0);
+        ResizeFramebuffer(win->pixels, clientWidth, clientHeight);
         queue_.Invalidate(w);
     }
 }
@@ -399,6 +417,8 @@ void HeadlessHost::OpenAboutBox(WindowId owner, const std::string& caption,
     box.answer = IdOk;
     box.at = now_;
     Echo("about", caption, text, "OK");
+    if (options_.onBox)
+        options_.onBox(box);
     boxes_.push_back(box);
 }
 

@@ -164,6 +164,25 @@ class HeadlessHost final : public Host {
     bool IsAboutBoxOpen() const override { return false; }
     int RunDialog(const DialogRequest& request, std::string& text) override;
 
+    // Menus, cursor, debug windows, display
+    void SetMenuBar(WindowId w, const std::vector<MenuBarItem>& bar) override {
+        menuBarWindow_ = w;
+        menuBar_ = bar;
+        ++menuBarSets_;
+    }
+    void ShowCursor(bool show) override {
+        cursorShown_ = show;
+        ++cursorCalls_;
+    }
+    WindowId CreateDebugWindow(const std::string& title, const DebugWindowSource* source) override;
+    void RefreshDebugWindow(WindowId w) override;
+    void SetFullScreen(WindowId w, bool on, int width, int height) override {
+        fullScreenWindow_ = on ? w : 0;
+        fullScreenWidth_ = on ? width : 0;
+        fullScreenHeight_ = on ? height : 0;
+        fullScreenChanges_.push_back(on);
+    }
+
     // Host services
     std::string ModulePath() const override { return options_.modulePath; }
     LockResult AcquireNamedLock(const std::string& name, std::unique_ptr<NamedLock>& lock) override;
@@ -198,6 +217,26 @@ class HeadlessHost final : public Host {
     // after it was destroyed.
     const Framebuffer* MainWindowPixels() const;
     bool TimedOut() const { return timedOut_; }
+    // The menu bar last shown, and how often it was set.
+    const std::vector<MenuBarItem>& MenuBar() const { return menuBar_; }
+    int MenuBarSets() const { return menuBarSets_; }
+    bool CursorShown() const { return cursorShown_; }
+    int CursorCalls() const { return cursorCalls_; }
+    // The window shown over the whole screen (0 = none), the emulated mode
+    // it was shown at, and every switch on (true) and off (false).
+    WindowId FullScreenWindow() const { return fullScreenWindow_; }
+    int FullScreenWidth() const { return fullScreenWidth_; }
+    int FullScreenHeight() const { return fullScreenHeight_; }
+    const std::vector<bool>& FullScreenChanges() const { return fullScreenChanges_; }
+    // The open debug windows: their titles and what they show now.
+    struct DebugWindowRecord {
+        WindowId id = 0;
+        std::string title;
+        const DebugWindowSource* source = nullptr;
+        int refreshes = 0;
+    };
+    const std::vector<DebugWindowRecord>& DebugWindows() const { return debugWindows_; }
+    const DebugWindowRecord* FindDebugWindow(const std::string& title) const;
     std::uint32_t MessagesDelivered() const { return delivered_; }
 
   private:
@@ -234,6 +273,15 @@ class HeadlessHost final : public Host {
     std::vector<SelfRemovalRequest> selfRemovals_;
     LauncherFolder launchers_;
     std::vector<std::string> debugLines_;
+    std::vector<MenuBarItem> menuBar_;
+    WindowId menuBarWindow_ = 0;
+    int menuBarSets_ = 0;
+    bool cursorShown_ = true;
+    int cursorCalls_ = 0;
+    WindowId fullScreenWindow_ = 0;
+    int fullScreenWidth_ = 0, fullScreenHeight_ = 0;
+    std::vector<bool> fullScreenChanges_;
+    std::vector<DebugWindowRecord> debugWindows_;
     bool timedOut_ = false;
     bool closeSent_ = false;
     std::uint32_t delivered_ = 0;
