@@ -234,6 +234,13 @@ class ScanBits {
     ScanBits(std::span<const std::uint8_t> data, std::size_t pos) : data_(data), pos_(pos) {}
 
     std::uint32_t Peek16() const {
+        // Most of the time no 0xFF is among the bytes: no stuffing to skip.
+        if (pos_ + 2 < data_.size() && data_[pos_] != 0xFF && data_[pos_ + 1] != 0xFF) {
+            const std::uint32_t v = static_cast<std::uint32_t>(data_[pos_]) << 16 |
+                                    static_cast<std::uint32_t>(data_[pos_ + 1]) << 8 |
+                                    data_[pos_ + 2];
+            return (v >> (8 - bitPos_)) & 0xFFFF;
+        }
         std::size_t p = pos_;
         const std::uint32_t b0 = Byte(p);
         p = Next(p);
