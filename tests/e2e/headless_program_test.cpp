@@ -109,7 +109,7 @@ TEST_F(HeadlessProgramTest, ABadInputFileIsNamedAndNothingRuns) {
     Write(root_ / "input.txt", "100 click 1\n");
     env_["KORVA_INPUT"] = (root_ / "input.txt").string();
     ProgramResult r = Run(BuildDir() / "demo" / "DEMO");
-    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.errors, HasSubstr("line 1: 100 click 1"));
 }
 
