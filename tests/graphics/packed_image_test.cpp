@@ -174,6 +174,38 @@ TEST_F(PackedImageTest, PinnedGrph256StreamDecodesToItsPixels) {
     });
 }
 
+// The 16-colour literals, spelled out: each colour is a place in the
+// move-to-front list of the colour before it (list c starts as
+// (16 - c - j) mod 16 at place j), and a colour used moves to the front.
+TEST_F(PackedImageTest, PinnedGrph16LiteralsUseTheMoveToFrontLists) {
+    Bytes file = {0x10, 0xFF, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0}; // no palette, no key, 8 x 1
+    LsbBitWriter w;
+    w.Bits(5, 4);     // the first colour, plain: 5
+    w.Code("00");     // list 5, place 0: 11
+    w.Code("00");     // code 0 = the last copy's: a literal run
+    w.Code("01");     // list 11, place 1: 4
+    w.Code("101");    // list 4, place 2 + 1: 9
+    w.Code("1");      // another pair
+    w.Code("11010");  // list 9, place 4 + 1: 2
+    w.Code("111000"); // list 2, place 8: 6
+    w.Code("1");
+    w.Code("00"); // list 6, place 0: 10
+    w.Code("01"); // list 10, place 1: 5; the row, and the image, is complete
+    const Bytes bits = w.Take();
+    file.insert(file.end(), bits.begin(), bits.end());
+    WriteGameFile("PINNED.16", file);
+    RunProbe([&](Engine& e) {
+        Surface& s = Make8(e, 4, 10, 2);
+        EXPECT_EQ(LoadGrph16(e, "PINNED.16", 4, kPackedPaletteDropped,
+                             PaletteDestination::Nowhere(), -1, 0, 1, 0, 0),
+                  1);
+        const std::uint32_t want[8] = {5, 11, 4, 9, 2, 6, 10, 5};
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(Px(s, 1 + x, 0), want[x]) << x;
+        EXPECT_EQ(Px(s, 9, 0), kUntouched);
+    });
+}
+
 struct RoundTrip {
     const char* what;
     bool sixteen;
