@@ -379,11 +379,31 @@ void Idct8(std::int16_t* v, int stride, int shift) {
         v[i * stride] = static_cast<std::int16_t>(y[i] >> shift);
 }
 
+// Whether the seven values after the first (`stride` apart) are all zero.
+bool OnlyFirst(const std::int16_t* v, int stride) {
+    for (int i = 1; i < 8; ++i)
+        if (v[i * stride] != 0)
+            return false;
+    return true;
+}
+
+// With only x0 set all eight outputs are (32 x0) >> shift. The same numbers
+// as the full routine, without its work.
+void Idct8OrFlat(std::int16_t* v, int stride, int shift) {
+    if (!OnlyFirst(v, stride)) {
+        Idct8(v, stride, shift);
+        return;
+    }
+    const auto out = static_cast<std::int16_t>((std::int32_t{v[0]} * 32) >> shift);
+    for (int i = 0; i < 8; ++i)
+        v[i * stride] = out;
+}
+
 void InverseDct(Block& block) {
     for (int row = 0; row < 8; ++row)
-        Idct8(block.data() + 8 * row, 1, 5);
+        Idct8OrFlat(block.data() + 8 * row, 1, 5);
     for (int col = 0; col < 8; ++col)
-        Idct8(block.data() + col, 8, 8);
+        Idct8OrFlat(block.data() + col, 8, 8);
 }
 
 inline std::uint8_t ClampGrey(std::int32_t v) {
