@@ -3,6 +3,8 @@
 #include "platform/cp932.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace korva {
 
@@ -33,15 +35,18 @@ std::unique_ptr<GameWindow> GameWindow::Create(const WindowDesc& desc) {
     if ((desc.style & kWsCaption) != kWsCaption)
         flags |= SDL_WINDOW_BORDERLESS;
     std::string title = Cp932ToUtf8(desc.caption);
-    SdlWindowPtr window(SDL_CreateWindow(title.c_str(), desc.x + dx, desc.y + dy,
+    // A window with a menu shows its bar above the picture.
+    const int bar = desc.hasMenu ? MenuBarView::kHeight : 0;
+    SdlWindowPtr window(SDL_CreateWindow(title.c_str(), desc.x + dx, desc.y + dy - bar,
                                          AtLeastOne(desc.clientWidth),
-                                         AtLeastOne(desc.clientHeight), flags));
+                                         AtLeastOne(desc.clientHeight + bar), flags));
     if (!window)
         return nullptr;
     SdlRendererPtr renderer = CreateRendererFor(window.get());
     if (!renderer)
         return nullptr;
     auto w = std::make_unique<GameWindow>(std::move(window), std::move(renderer));
+    w->hasMenu_ = desc.hasMenu;
     w->SetGeometry(desc);
     w->ResizePixels(desc.clientWidth, desc.clientHeight);
     return w;
@@ -73,12 +78,114 @@ bool GameWindow::Move(int x, int y, int width, int height, int clientWidth, int 
     d.clientWidth = clientWidth;
     d.clientHeight = clientHeight;
     SetGeometry(d);
-    SDL_SetWindowPosition(window_.get(), clientX_, clientY_);
-    if (clientWidth == pixels_.width && clientHeight == pixels_.height)
+    const bool resized = clientWidth != pixels_.width || clientHeight != pixels_.height;
+    if (resized)
+        ResizePixels(clientWidth, clientHeight);
+    // In full screen the window keeps covering the display; only the
+    // picture's size follows the engine.
+    if (!fullScreen_)
+        ApplyWindowedGeometry();
+    return resized;
+}
+
+int GameWindow::BarHeight() const {
+    return hasMenu_ ? MenuBarView::kHeight : 0;
+}
+
+bool GameWindow::MenuBarShown() const {
+    // In full screen the bar shows while the engine keeps the client area
+    // below it (the menu kept on screen, or brought down at the top edge).
+    return hasMenu_ && (!fullScreen_ || clientY_ > 0);
+}
+
+void GameWindow::ApplyWindowedGeometry() {
+    SDL_SetWindowPosition(window_.get(), clientX_, clientY_ - BarHeight());
+    SDL_SetWindowSize(window_.get(), AtLeastOne(pixels_.width),
+                      AtLeastOne(pixels_.height + BarHeight()));
+}
+
+void GameWindow::SetFullScreen(bool on) {
+    if (on == fullScreen_)
+        return;
+    fullScreen_ = on;
+    if (on) {
+        int display = SDL_GetWindowDisplayIndex(window_.get());
+        SDL_Rect bounds{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0)
+            SDL_GetWindowSize(window_.get(), &bounds.w, &bounds.h);
+        SDL_SetWindowBordered(window_.get(), SDL_FALSE);
+        SDL_SetWindowPosition(window_.get(), bounds.x, bounds.y);
+        SDL_SetWindowSize(window_.get(), AtLeastOne(bounds.w), AtLeastOne(bounds.h));
+        SDL_RaiseWindow(window_.get());
+    } else {
+        SDL_SetWindowBordered(window_.get(), SDL_TRUE);
+        ApplyWindowedGeometry();
+    }
+    Redraw();
+}
+
+SDL_Rect GameWindow::PictureRect() const {
+    const int w = pixels_.width, h = pixels_.height;
+    if (!fullScreen_)
+        return SDL_Rect{0, BarHeight(), w, h};
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_.get(), &ww, &wh);
+    const int top = MenuBarShown() ? MenuBarView::kHeight : 0;
+    const int areaW = ww, areaH = std::max(1, wh - top);
+    if (w <= 0 || h <= 0)
+        return SDL_Rect{0, top, 0, 0};
+    // A whole multiple when one fits, else the largest size that does, the
+    // aspect kept either way.
+    double scale = std::min(static_cast<double>(areaW) / w, static_cast<double>(areaH) / h);
+    const double whole = std::floor(scale);
+    if (whole >= 1.0 && whole >= 0.85 * scale)
+        scale = whole;
+    const int dw = static_cast<int>(w * scale), dh = static_cast<int>(h * scale);
+    return SDL_Rect{(areaW - dw) / 2, top + (areaH - dh) / 2, dw, dh};
+}
+
+bool GameWindow::ToClient(int windowX, int windowY, int& clientX, int& clientY) const {
+    SDL_Rect r = PictureRect();
+    if (MenuBarShown() && windowY < (fullScreen_ ? MenuBarView::kHeight : BarHeight()))
         return false;
-    SDL_SetWindowSize(window_.get(), AtLeastOne(clientWidth), AtLeastOne(clientHeight));
-    ResizePixels(clientWidth, clientHeight);
+    if (r.w <= 0 || r.h <= 0) {
+        clientX = windowX;
+        clientY = windowY - r.y;
+        return true;
+    }
+    clientX =
+        static_cast<int>(std::floor(static_cast<double>(windowX - r.x) * pixels_.width / r.w));
+    clientY =
+        static_cast<int>(std::floor(static_cast<double>(windowY - r.y) * pixels_.height / r.h));
     return true;
+}
+
+void GameWindow::FromClient(int clientX, int clientY, int& windowX, int& windowY) const {
+    SDL_Rect r = PictureRect();
+    if (pixels_.width <= 0 || pixels_.height <= 0) {
+        windowX = clientX;
+        windowY = clientY + r.y;
+        return;
+    }
+    windowX = r.x + clientX * r.w / pixels_.width;
+    windowY = r.y + clientY * r.h / pixels_.height;
+}
+
+void GameWindow::SetMenuBar(std::vector<MenuBarItem> items) {
+    if (!hasMenu_)
+        return;
+    if (!menuBar_)
+        menuBar_ = MenuBarView::Create(window_.get(), renderer_.get());
+    if (menuBar_)
+        menuBar_->SetItems(std::move(items));
+    Redraw();
+}
+
+std::optional<std::uint32_t> GameWindow::ServiceMenuBar() {
+    if (!menuBar_ || !MenuBarShown())
+        return std::nullopt;
+    Redraw();
+    return std::exchange(pendingChoice_, std::nullopt);
 }
 
 void GameWindow::Show(bool show) {
@@ -86,7 +193,8 @@ void GameWindow::Show(bool show) {
         SDL_ShowWindow(window_.get());
         // Some window managers place a window where they like when it is
         // mapped; the engine's geometry wins.
-        SDL_SetWindowPosition(window_.get(), clientX_, clientY_);
+        if (!fullScreen_)
+            SDL_SetWindowPosition(window_.get(), clientX_, clientY_ - BarHeight());
     } else {
         SDL_HideWindow(window_.get());
     }
@@ -126,10 +234,18 @@ void GameWindow::Redraw() {
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     if (texture_) {
-        // 1:1 at the top-left corner, never stretched to a size the window
-        // manager forced on the window.
-        SDL_Rect dst{0, 0, textureWidth_, textureHeight_};
+        // 1:1 below the menu bar, never stretched to a size the window
+        // manager forced on the window; scaled only in full screen.
+        SDL_Rect dst = PictureRect();
+        if (!fullScreen_) {
+            dst.w = textureWidth_;
+            dst.h = textureHeight_;
+        }
         SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dst);
+    }
+    if (menuBar_ && MenuBarShown()) {
+        if (auto chosen = menuBar_->Draw(0))
+            pendingChoice_ = chosen;
     }
     SDL_RenderPresent(renderer_.get());
 }

@@ -2,11 +2,14 @@
 // streaming texture showing the 32-bit framebuffer the engine draws into.
 #pragma once
 
+#include "platform/desktop/menu_bar_view.h"
 #include "platform/desktop/sdl_handles.h"
 #include "platform/host.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace korva {
 
@@ -32,6 +35,24 @@ class GameWindow {
     // Shows again what was presented last (exposure, or while a box is open).
     void Redraw();
 
+    // The menu bar above the picture (a window made with a menu has one).
+    void SetMenuBar(std::vector<MenuBarItem> items);
+    MenuBarView* MenuBar() const { return menuBar_.get(); }
+    bool MenuBarShown() const;
+    // Draws a frame of the bar when it is in use; the command chosen, if any.
+    std::optional<std::uint32_t> ServiceMenuBar();
+
+    // The emulated full screen: the window without frame over the whole
+    // real display, the picture scaled into it with its aspect kept. The
+    // user's display mode stays as it is.
+    void SetFullScreen(bool on);
+    bool FullScreen() const { return fullScreen_; }
+
+    // A point of the SDL window in the engine's client coordinates, and
+    // back; false when it lies on the menu bar.
+    bool ToClient(int windowX, int windowY, int& clientX, int& clientY) const;
+    void FromClient(int clientX, int clientY, int& windowX, int& windowY) const;
+
     // The client area's top-left corner in the engine's screen coordinates:
     // the outer position plus the classic frame, whatever the real window
     // manager draws around the window.
@@ -42,6 +63,10 @@ class GameWindow {
   private:
     void SetGeometry(const WindowDesc& desc);
     void ResizePixels(int width, int height);
+    void ApplyWindowedGeometry();
+    // Where the picture goes in the SDL window.
+    SDL_Rect PictureRect() const;
+    int BarHeight() const;
 
     SdlWindowPtr window_;
     SdlRendererPtr renderer_;
@@ -50,6 +75,10 @@ class GameWindow {
     Framebuffer pixels_;
     int clientX_ = 0, clientY_ = 0;
     bool shown_ = false;
+    bool hasMenu_ = false;
+    std::unique_ptr<MenuBarView> menuBar_;
+    bool fullScreen_ = false;
+    std::optional<std::uint32_t> pendingChoice_; // chosen in the last frame of the bar
 };
 
 } // namespace korva
