@@ -137,8 +137,18 @@ void DesktopHost::HandleWindowEvent(const SDL_WindowEvent& we) {
     if (!win)
         return;
     switch (we.event) {
-    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // The player resized a window with a sizing frame: the engine snaps
+        // the size to its zoom grid and places the window again.
+        if (auto outer = win->UserResize(we.data1, we.data2)) {
+            queue_.Post(Message{
+                id, Msg::SizeRequest, 0,
+                static_cast<std::int32_t>((outer->first & 0xFFFF) | (outer->second << 16))});
+        }
+        win->Redraw();
+        queue_.Invalidate(id);
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
         // The last picture at once, then the engine paints afresh.
         win->Redraw();

@@ -11,6 +11,7 @@ namespace korva {
 namespace {
 
 constexpr std::uint32_t kWsCaption = 0x00C00000;
+constexpr std::uint32_t kWsThickFrame = 0x00040000;
 
 // The classic frame around the client area, from the engine's own outer and
 // client sizes: the side frames are equal and the bottom frame is as wide as
@@ -34,6 +35,9 @@ std::unique_ptr<GameWindow> GameWindow::Create(const WindowDesc& desc) {
     // from the window manager either.
     if ((desc.style & kWsCaption) != kWsCaption)
         flags |= SDL_WINDOW_BORDERLESS;
+    // Only a window with a sizing frame can be resized by the player.
+    if (desc.style & kWsThickFrame)
+        flags |= SDL_WINDOW_RESIZABLE;
     std::string title = Cp932ToUtf8(desc.caption);
     // A window with a menu shows its bar above the picture.
     const int bar = desc.hasMenu ? MenuBarView::kHeight : 0;
@@ -47,6 +51,7 @@ std::unique_ptr<GameWindow> GameWindow::Create(const WindowDesc& desc) {
         return nullptr;
     auto w = std::make_unique<GameWindow>(std::move(window), std::move(renderer));
     w->hasMenu_ = desc.hasMenu;
+    w->resizable_ = (desc.style & kWsThickFrame) != 0;
     w->SetGeometry(desc);
     w->ResizePixels(desc.clientWidth, desc.clientHeight);
     return w;
@@ -58,6 +63,8 @@ GameWindow::GameWindow(SdlWindowPtr window, SdlRendererPtr renderer)
 void GameWindow::SetGeometry(const WindowDesc& desc) {
     int dx = 0, dy = 0;
     ClientOffset(desc, dx, dy);
+    frameWidth_ = std::max(0, desc.width - desc.clientWidth);
+    frameHeight_ = std::max(0, desc.height - desc.clientHeight);
     clientX_ = desc.x + dx;
     clientY_ = desc.y + dy;
 }
@@ -86,6 +93,17 @@ bool GameWindow::Move(int x, int y, int width, int height, int clientWidth, int 
     if (!fullScreen_)
         ApplyWindowedGeometry();
     return resized;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> GameWindow::UserResize(int width,
+                                                                              int height) const {
+    if (!resizable_ || fullScreen_)
+        return std::nullopt;
+    const int clientW = width, clientH = height - BarHeight();
+    if (clientW == pixels_.width && clientH == pixels_.height)
+        return std::nullopt;
+    return std::make_pair(static_cast<std::uint32_t>(std::max(0, clientW + frameWidth_)),
+                          static_cast<std::uint32_t>(std::max(0, clientH + frameHeight_)));
 }
 
 int GameWindow::BarHeight() const {

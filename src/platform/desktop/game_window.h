@@ -42,6 +42,10 @@ class GameWindow {
     // Draws a frame of the bar when it is in use; the command chosen, if any.
     std::optional<std::uint32_t> ServiceMenuBar();
 
+    // A size the player gave the window (SDL's window size): the engine's
+    // outer size it stands for, when it is not the size the engine set.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> UserResize(int width, int height) const;
+
     // The emulated full screen: the window without frame over the whole
     // real display, the picture scaled into it with its aspect kept. The
     // user's display mode stays as it is.
@@ -76,6 +80,8 @@ class GameWindow {
     int clientX_ = 0, clientY_ = 0;
     bool shown_ = false;
     bool hasMenu_ = false;
+    bool resizable_ = false;
+    int frameWidth_ = 0, frameHeight_ = 0; // the classic frame around the client area
     std::unique_ptr<MenuBarView> menuBar_;
     bool fullScreen_ = false;
     std::optional<std::uint32_t> pendingChoice_; // chosen in the last frame of the bar
