@@ -7,6 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +49,33 @@ inline bool RunBenchmarks(int argc, char** argv, RatioReporter& reporter) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return true;
+}
+
+// The baseline: a memcpy of `bytes` per iteration.
+inline void MemcpyBaseline(benchmark::State& state, std::int64_t bytes) {
+    std::vector<std::uint8_t> from(static_cast<std::size_t>(bytes), 0x5A);
+    std::vector<std::uint8_t> to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// Prints each named benchmark's time as a fraction of the baseline's
+// bandwidth; every one must move as many bytes as the baseline.
+inline void PrintBandwidthRatios(const RatioReporter& reporter, const char* baseline,
+                                 std::initializer_list<const char*> names) {
+    const double base = reporter.Seconds(baseline);
+    if (base <= 0)
+        return;
+    for (const char* name : names) {
+        const double t = reporter.Seconds(name);
+        if (t > 0)
+            std::printf("%-18s %.2f of memcpy bandwidth (%.1f us; memcpy %.1f us)\n", name,
+                        base / t, t * 1e6, base * 1e6);
+    }
 }
 
 } // namespace korva::bench

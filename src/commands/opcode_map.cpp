@@ -3,9 +3,11 @@
 #include "commands/anime_commands.h"
 #include "commands/chip_sprite_commands.h"
 #include "commands/draw_commands.h"
+#include "commands/file_commands.h"
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
 #include "commands/menu_commands.h"
+#include "commands/palette_commands.h"
 #include "commands/script_flow_commands.h"
 #include "commands/sound_commands.h"
 #include "commands/system_mouse_lib.h"
@@ -30,6 +32,7 @@
 #include "graphics/image_plugins.h"
 #include "graphics/sprites.h"
 #include "graphics/timed_rect.h"
+#include "removal/pair_table_opcodes.h"
 #include "text/glyphs.h"
 #include "text/text_hooks.h"
 
@@ -53,6 +56,7 @@ void FillBaseCommands(Engine& e) {
     FillFlowOpcodes(e);
     FillEventOpcodes(e);
     FillDrawingCommands(e);
+    FillPaletteCommands(e);
     FillSoundCommands(e);
     FillMessageTextCommands(e);
     FillChipSpriteCommands(e);
@@ -62,6 +66,10 @@ void FillBaseCommands(Engine& e) {
     FillMenuCommands(e);
     FillSystemMouseLib(e);
     FillWheelLib(e);
+    FillFileCommands(e);
+    FillSystemCommands(e);
+    FillFileTimeLib(e);
+    FillSystemStatusLib(e);
     t[0x256] = &CmdSnapshotToVars;
     t[0x257] = &CmdSnapshotToVarsByValue;
     t[0x258] = &CmdVarsToSnapshot;
@@ -108,7 +116,9 @@ void FillKorvaExtensionSlots(Engine&) {}
 // The removal program's pair-table opcodes (ExtendPairLib in all 32 slots
 // 0x300 to 0x31F) go here; its stub variants of KORVA commands (the mixer
 // lib's sub-commands among them) are set after the base commands.
-void FillPeltanPairTableSlots(Engine&) {}
+void FillPeltanPairTableSlots(Engine& e) {
+    FillPairTableSlots(e);
+}
 
 } // namespace
 
@@ -133,6 +143,7 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallTextHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
+    InstallFileCopyHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
     e.hooks.AnimeTick = &AnimeTick;
@@ -151,6 +162,7 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallTextHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
+    InstallFileCopyHooks(e);
 }
 
 } // namespace korva

@@ -1,6 +1,7 @@
 #include "core/dialog.h"
 
 #include "core/engine.h"
+#include "core/sjis_text.h"
 #include "core/vm_state.h"
 #include "platform/sjis.h"
 
@@ -104,6 +105,8 @@ void RunDirDialog(Engine& e) {
     request.kind = DialogKind::FolderInput;
     request.caption = p.caption;
     request.prompt = p.prompt;
+    request.cancelLabel = Sjis("ｷｬﾝｾﾙ");
+    request.browseTitle = Sjis("ディレクトリーを指定して下さい。");
     p.ok = RunEditDialog(e, request, p.maxLength, p.path) == IdOk ? 1 : 0;
 }
 

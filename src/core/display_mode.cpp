@@ -1,4 +1,5 @@
 #include "core/display_mode.h"
+#include "core/wrap_arith.h"
 
 #include "core/engine.h"
 #include "core/frame_metrics.h"
@@ -16,10 +17,6 @@
 namespace korva {
 
 namespace {
-
-int Wrap(std::int64_t v) {
-    return static_cast<int>(static_cast<std::uint32_t>(v));
-}
 
 int FrameW(const Surface& s) {
     return GetFrameWidth(s.style, s.exStyle);
@@ -102,20 +99,20 @@ void UpdateCaptionBand(Engine& e) {
 
 void LayOutMainSurface(Engine& e) {
     Surface& s0 = e.surfaces[0];
-    s0.zoomWidth = Wrap(std::int64_t{s0.width} * e.zoom.percentX / 100);
-    s0.zoomHeight = Wrap(std::int64_t{s0.height} * e.zoom.percentY / 100);
+    s0.zoomWidth = Wrap32(std::int64_t{s0.width} * e.zoom.percentX / 100);
+    s0.zoomHeight = Wrap32(std::int64_t{s0.height} * e.zoom.percentY / 100);
     const int frameW = FrameW(s0), frameH = FrameH(s0), top = TopH(e, s0);
-    s0.outerWidth = Wrap(std::int64_t{s0.width} + 2 * frameW);
-    s0.outerHeight = Wrap(std::int64_t{s0.height} + top + frameH);
-    s0.windowWidth = Wrap(std::int64_t{s0.zoomWidth} + 2 * frameW);
-    s0.windowHeight = Wrap(std::int64_t{s0.zoomHeight} + top + frameH);
+    s0.outerWidth = Wrap32(std::int64_t{s0.width} + 2 * frameW);
+    s0.outerHeight = Wrap32(std::int64_t{s0.height} + top + frameH);
+    s0.windowWidth = Wrap32(std::int64_t{s0.zoomWidth} + 2 * frameW);
+    s0.windowHeight = Wrap32(std::int64_t{s0.zoomHeight} + top + frameH);
 }
 
 void CentreMainSurface(Engine& e) {
     Surface& s0 = e.surfaces[0];
     // Negative x stays (the window is wider than the screen); y not above 0.
-    int x = Wrap((std::int64_t{FullScreenWidth(e)} - s0.windowWidth) / 2);
-    int y = Wrap((std::int64_t{FullScreenHeight(e)} - s0.windowHeight) / 2);
+    int x = Wrap32((std::int64_t{FullScreenWidth(e)} - s0.windowWidth) / 2);
+    int y = Wrap32((std::int64_t{FullScreenHeight(e)} - s0.windowHeight) / 2);
     s0.windowX = x;
     s0.windowY = y < 0 ? 0 : y;
 }
@@ -124,8 +121,8 @@ void SnapMainWindowSize(const Engine& e, int& width, int& height) {
     const Surface& s0 = e.surfaces[0];
     const std::int64_t sides = 2 * std::int64_t{FrameW(s0)};
     const std::int64_t ends = std::int64_t{FrameH(s0)} + TopH(e, s0);
-    width = Wrap(SnapClient(width - sides, s0.width) + sides);
-    height = Wrap(SnapClient(height - ends, s0.height) + ends);
+    width = Wrap32(SnapClient(width - sides, s0.width) + sides);
+    height = Wrap32(SnapClient(height - ends, s0.height) + ends);
 }
 
 void OnMainWindowSizeRequest(Engine& e, int width, int height) {
@@ -136,8 +133,8 @@ void OnMainWindowSizeRequest(Engine& e, int width, int height) {
     s0.windowWidth = width;
     s0.windowHeight = height;
     MoveSurfaceWindow(e, 0, s0.windowX, s0.windowY);
-    const int clientW = Wrap(std::int64_t{width} - 2 * FrameW(s0));
-    const int clientH = Wrap(std::int64_t{height} - TopH(e, s0) - FrameH(s0));
+    const int clientW = Wrap32(std::int64_t{width} - 2 * FrameW(s0));
+    const int clientH = Wrap32(std::int64_t{height} - TopH(e, s0) - FrameH(s0));
     OnMainWindowSize(e, static_cast<std::int32_t>((static_cast<std::uint32_t>(clientW) & 0xFFFF) |
                                                   (static_cast<std::uint32_t>(clientH) << 16)));
 }
@@ -174,8 +171,8 @@ int PlaceMainWindow(Engine& e, WindowId window, bool topmost, int x, int y, int 
                 e, Sjis("画面のサイズの変更ができません(SetWindowPos/ChangeDisplaySettingsSub)")))
             return 0;
     }
-    const int clientW = Wrap(std::int64_t{width} - 2 * FrameW(s0));
-    const int clientH = Wrap(std::int64_t{height} - TopH(e, s0) - FrameH(s0));
+    const int clientW = Wrap32(std::int64_t{width} - 2 * FrameW(s0));
+    const int clientH = Wrap32(std::int64_t{height} - TopH(e, s0) - FrameH(s0));
     OnMainWindowSize(e, static_cast<std::int32_t>((static_cast<std::uint32_t>(clientW) & 0xFFFF) |
                                                   (static_cast<std::uint32_t>(clientH) << 16)));
     return ResizeWin1(e, window);

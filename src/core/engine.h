@@ -67,8 +67,10 @@ struct AppPaths {
     std::string modulePath; // Windows path of the program file
     std::string exeDir;     // ends in a backslash
     std::string baseName;
-    std::string installDir; // empty or ends in a backslash
-    std::string cdromDir;   // empty or ends in a backslash; the CD-ROM prompt edits it
+    std::string installDir;  // empty or ends in a backslash
+    std::string cdromDir;    // empty or ends in a backslash; the CD-ROM prompt edits it
+    std::string configFile;  // the configuration file start-up looked for
+    bool configRead = false; // false: the string table's defaults were used
 };
 
 struct AppState {
@@ -95,6 +97,8 @@ struct AppState {
     std::string mainClassName;
     int teardownDone = 0;   // AppTerm ran
     int destroyPending = 0; // the main window was destroyed; its destroy handling runs next
+    int endedByError = 0;   // a script error or a failed command ended the program
+    int startupFailed = 0;  // InitPre or InitNext failed, or the main window was not made
 };
 
 // The font made at start-up for the text engine.
@@ -106,7 +110,7 @@ struct FontDesc {
 };
 
 struct RunAtExit {
-    std::string commandLine; // 288 bytes in the original
+    std::string commandLine; // a 288-byte buffer with its NUL
     std::string directory;
 };
 
@@ -248,6 +252,7 @@ struct Engine {
     ArchiveState archive;
     TextLineTable textLines;
     CopyMeterState copyMeter;
+    std::string progmanGroup; // the group the Program Manager's item commands act on
 
     // Sound
     WaveSlotTable waveSlots;

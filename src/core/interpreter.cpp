@@ -160,7 +160,7 @@ Step CopyMeterStep(Engine& e) {
         PopVmState(e);
     } else if (r == 1) {
         if (fatal) {
-            QuitEngine(e);
+            QuitEngineAfterError(e);
             return Step::End;
         }
         SetVar(e, e.resultVarRequest, 1);

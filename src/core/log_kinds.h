@@ -26,6 +26,8 @@ enum LogKind : int {
     kLogKeyRange = 25,   // a virtual key outside 0 to 255 given to a key table
     // Sound and media (28 onward)
     kLogWaveSlotRange = 28, // a wave slot outside 0 to 255
+    // The removal program (32 onward)
+    kLogPairTableRange = 32, // a pair table that does not lie inside the variables
     // Windows, menus, display (40 onward)
     kLogWheelRange = 40,   // a wheel map entry outside 0 to 7
     kLogMenuRange = 41,    // a menu slot outside 0 to 255 or a menu handle that is gone

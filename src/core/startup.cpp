@@ -115,8 +115,11 @@ bool CreateMainWindow(Engine& e) {
     desc.y = s0.windowY;
     desc.width = s0.windowWidth;
     desc.height = s0.windowHeight;
-    desc.clientWidth = s0.zoomWidth;
-    desc.clientHeight = s0.zoomHeight;
+    // A size no backend makes (a .cfg of 100000 x 100000) gets a bounded
+    // window; the surface itself then fails its screen allocation with the
+    // box that start-up shows for it.
+    desc.clientWidth = BoundClientExtent(s0.zoomWidth);
+    desc.clientHeight = BoundClientExtent(s0.zoomHeight);
     desc.hasMenu = true;
     WindowId w = e.host.CreateWindow(desc);
     if (w == 0)
@@ -271,9 +274,10 @@ int InitPre(Engine& e) {
     }
     SplitModulePath(e);
 
-    std::string cfg = ConfigFileName(e.paths.modulePath);
-    bool haveConfig = e.host.Files().Exists(cfg) && ReadConfigFile(e, cfg);
-    if (!haveConfig && !LoadStringTable(e))
+    e.paths.configFile = ConfigFileName(e.paths.modulePath);
+    e.paths.configRead =
+        e.host.Files().Exists(e.paths.configFile) && ReadConfigFile(e, e.paths.configFile);
+    if (!e.paths.configRead && !LoadStringTable(e))
         return 0;
 
     for (int n = 1; n <= kConfigEntries; ++n)
@@ -501,6 +505,9 @@ void AppTerm(Engine& e) {
     FindFilesClose(e);
 }
 
+// The process exit status: 0 for a normal end (a second copy that ends
+// silently included), 1 when start-up failed or a failure ended the program,
+// so that whoever started it can tell.
 int WinMain(Engine& e) {
     e.textSlots[0].clear();
     int pre = InitPre(e);
@@ -508,11 +515,14 @@ int WinMain(Engine& e) {
         if (pre == 0)
             ShowStartupFailure(e, "初期化に失敗しました(InitPre)", false);
         AppTerm(e);
-        return 0;
+        e.app.startupFailed = pre == 0 ? 1 : 0;
+        return pre == 0 ? kExitFailure : kExitNormal;
     }
     PlaceMainWindowAtStart(e);
-    if (!CreateMainWindow(e))
-        return 0;
+    if (!CreateMainWindow(e)) {
+        e.app.startupFailed = 1;
+        return kExitFailure;
+    }
     e.host.ShowWindow(e.app.mainWindow, true);
     if (!InitNext(e)) {
         ShowStartupFailure(e, "初期化に失敗しました(InitNext)", true);
@@ -521,16 +531,17 @@ int WinMain(Engine& e) {
             e.host.DestroyWindow(e.app.mainWindow);
             e.app.mainWindow = 0;
         }
-        return 0;
+        e.app.startupFailed = 1;
+        return kExitFailure;
     }
 
     Message msg;
-    int exitCode = 0;
+    int exitCode = kExitNormal;
     while (e.host.GetMessage(msg, exitCode))
         DispatchMessage(e, msg);
 
     RunAtExitCommand(e);
-    return exitCode;
+    return e.app.endedByError ? kExitFailure : exitCode;
 }
 
 } // namespace korva

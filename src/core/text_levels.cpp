@@ -171,7 +171,7 @@ bool LoadLevelText(Engine& e, const std::string& name) {
 int FailWithName(Engine& e, const std::string& sjisName, const std::string& utf8Text) {
     if (!e.app.closingFlag) {
         ScriptMessageBox2(e, sjisName, Sjis(utf8Text), BoxButtons::Ok);
-        QuitEngine(e);
+        QuitEngineAfterError(e);
     }
     return -1;
 }

@@ -51,7 +51,7 @@ void RestoreDisplayOrQuit(Engine& e, int reason) {
         return;
     ScriptMessageBox(e, Sjis("window の作り替えに失敗しました(restore_display_setting)"),
                      BoxButtons::Ok);
-    QuitEngine(e);
+    QuitEngineAfterError(e);
 }
 
 void OnActivateApp(Engine& e, bool active) {

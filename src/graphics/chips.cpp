@@ -2,7 +2,7 @@
 
 #include "core/engine.h"
 #include "core/log_kinds.h"
-#include "graphics/rect_paint.h"
+#include "graphics/rect_clip.h"
 #include "graphics/window_blit.h"
 
 #include <algorithm>
@@ -45,6 +45,9 @@ ChipKey EffectiveKey(std::int32_t stored, int argument) {
 // and the surface's section are touched.
 void DrawChipPart(Engine& e, const SlotEntry& chip, Surface& dst, int x, int y, int key, int sx,
                   int sy, std::int64_t w, std::int64_t h) {
+    if (e.chips.Data(chip).size() != static_cast<std::size_t>(chip.bytes) || w > INT32_MAX ||
+        h > INT32_MAX)
+        return;
     const bool chip24 = IsChip24(chip.key);
     PaintOp op;
     op.destination = GridOf(dst);
@@ -57,9 +60,6 @@ void DrawChipPart(Engine& e, const SlotEntry& chip, Surface& dst, int x, int y, 
         std::min<std::int64_t>(chip.bytes, std::int64_t{chip.width} * pixelBytes * chip.height);
     op.source.pitch = chip.width * pixelBytes;
     op.source.bytes = pixelBytes;
-    if (e.chips.Data(chip).size() != static_cast<std::size_t>(chip.bytes) || w > INT32_MAX ||
-        h > INT32_MAX)
-        return;
     op.kind = chip24 ? PaintKind::Copy24 : dst24 ? PaintKind::Copy8To24 : PaintKind::Copy8;
     op.x = x;
     op.y = y;
@@ -137,16 +137,7 @@ int GetChip(Engine& e, int surface, int slot, int key, int x, int y, int w, int 
         return 0;
     chip = e.chips.Entry(slot);
     std::uint8_t* out = e.chips.block.data() + chip.address;
-    std::memset(out, 0, static_cast<std::size_t>(bytes));
-    PaintOp op;
-    op.kind = surface24 ? PaintKind::Copy24 : PaintKind::Copy8;
-    op.destination = {out, bytes, static_cast<int>(rowBytes), g.bytes};
-    op.source = g;
-    op.width = w;
-    op.height = h;
-    op.sourceX = x;
-    op.sourceY = y;
-    if (!PaintRect(op))
+    if (!CutRect(g, x, y, w, h, out))
         ReportOnce(e, kLogPixelRange, "GetChip: rectangle outside its surface");
     return 1;
 }

@@ -48,10 +48,39 @@ bool GuardedOut(Engine& e, std::initializer_list<int> slots) {
     return false;
 }
 
-const BlendTables& Tables(Engine& e) {
+// The tables as plain pointers, so that the pixel loops keep them in
+// registers across their byte stores.
+struct Tables {
+    const std::uint8_t* fade;
+    const std::uint8_t* product;
+
+    // A fade row, and a product row with the entry for a difference of 0.
+    const std::uint8_t* FadeRow(unsigned level) const { return fade + (level << 8); }
+    const std::uint8_t* ProductRow(unsigned alpha) const { return product + (alpha << 9) + 256; }
+    // x moved toward y by a per-pixel alpha.
+    std::uint8_t Blend(unsigned alpha, std::uint8_t x, std::uint8_t y) const {
+        return static_cast<std::uint8_t>(x + ProductRow(alpha)[y - x]);
+    }
+};
+
+Tables TablesOf(Engine& e) {
     if (e.blend.fade.empty())
         InitBlendTables(e);
-    return e.blend;
+    return {e.blend.fade.data(), e.blend.product.data()};
+}
+
+// x moved toward y along one product row.
+std::uint8_t Along(const std::uint8_t* row, std::uint8_t x, std::uint8_t y) {
+    return static_cast<std::uint8_t>(x + row[y - x]);
+}
+
+// The fade rows of the three channels of a levels word.
+struct FadeRows {
+    const std::uint8_t *b, *g, *r;
+};
+FadeRows FadeRowsOf(const Tables& t, std::uint32_t levels) {
+    const ByteLevels l = LevelsOf(levels);
+    return {t.FadeRow(l.b), t.FadeRow(l.g), t.FadeRow(l.r)};
 }
 
 bool ChannelOk(Engine& e, int channel) {
@@ -101,10 +130,14 @@ void Run24(Engine& e, const std::array<At, N>& at, int w, int h, int refresh, Pi
             std::array<std::uint8_t*, N> p;
             for (std::size_t k = 0; k < N; ++k)
                 p[k] = PixelAt(grids[k], at[k].x + span.firstCol, at[k].y + r);
-            for (std::int64_t c = span.firstCol; c < span.endCol; ++c) {
-                pixel(p);
-                for (std::uint8_t*& q : p)
-                    q += 3;
+            // A fresh pointer set per pixel keeps the byte stores from
+            // making the compiler reload the row's pointers.
+            const std::int64_t bytes = 3 * (span.endCol - span.firstCol);
+            for (std::int64_t off = 0; off < bytes; off += 3) {
+                std::array<std::uint8_t*, N> q;
+                for (std::size_t k = 0; k < N; ++k)
+                    q[k] = p[k] + off;
+                pixel(q);
             }
         }
     }
@@ -112,10 +145,10 @@ void Run24(Engine& e, const std::array<At, N>& at, int w, int h, int refresh, Pi
     RefreshIfShown(e, out.slot, out.x, out.y, w, h, refresh);
 }
 
-void TintInPlace(const BlendTables& t, std::uint8_t* d, ByteLevels l) {
-    d[0] = t.Tint(l.b, d[0]);
-    d[1] = t.Tint(l.g, d[1]);
-    d[2] = t.Tint(l.r, d[2]);
+void TintInPlace(const FadeRows& f, std::uint8_t* d) {
+    d[0] = f.b[d[0]];
+    d[1] = f.g[d[1]];
+    d[2] = f.r[d[2]];
 }
 
 } // namespace
@@ -124,13 +157,12 @@ void GradTintCopy(Engine& e, std::uint32_t levels, int src, int sx, int sy, int 
                   int dx, int dy, int refresh) {
     if (GuardedOut(e, {src, dst}))
         return;
-    const BlendTables& t = Tables(e);
-    const ByteLevels l = LevelsOf(levels);
-    Run24<2>(e, {{{src, sx, sy}, {dst, dx, dy}}}, w, h, refresh, [&](auto& p) {
+    const FadeRows f = FadeRowsOf(TablesOf(e), levels);
+    Run24<2>(e, {{{src, sx, sy}, {dst, dx, dy}}}, w, h, refresh, [f](auto& p) {
         const std::uint8_t b = p[0][0], g = p[0][1], r = p[0][2];
-        p[1][0] = t.Tint(l.b, b);
-        p[1][1] = t.Tint(l.g, g);
-        p[1][2] = t.Tint(l.r, r);
+        p[1][0] = f.b[b];
+        p[1][1] = f.g[g];
+        p[1][2] = f.r[r];
     });
 }
 
@@ -142,11 +174,10 @@ void GradShadowCopy(Engine& e, std::uint32_t levels, std::int32_t shadowKey, int
         GradTintCopy(e, levels, src, sx, sy, w, h, dst, dx, dy, refresh);
         return;
     }
-    const BlendTables& t = Tables(e);
-    const ByteLevels l = LevelsOf(levels);
-    Run24<2>(e, {{{src, sx, sy}, {dst, dx, dy}}}, w, h, refresh, [&](auto& p) {
+    const FadeRows f = FadeRowsOf(TablesOf(e), levels);
+    Run24<2>(e, {{{src, sx, sy}, {dst, dx, dy}}}, w, h, refresh, [f, shadowKey](auto& p) {
         if (KeyMatches(p[0], shadowKey)) {
-            TintInPlace(t, p[1], l);
+            TintInPlace(f, p[1]);
         } else {
             const std::uint8_t b = p[0][0], g = p[0][1], r = p[0][2];
             p[1][0] = b;
@@ -169,11 +200,10 @@ void GradShadowKeyCopy(Engine& e, std::uint32_t levels, std::int32_t shadowKey,
         CopyRect(e, 0, transKey, 1, src, sx, sy, w, h, dst, dx, dy, refresh);
         return;
     }
-    const BlendTables& t = Tables(e);
-    const ByteLevels l = LevelsOf(levels);
-    Run24<2>(e, {{{src, sx, sy}, {dst, dx, dy}}}, w, h, refresh, [&](auto& p) {
+    const FadeRows f = FadeRowsOf(TablesOf(e), levels);
+    Run24<2>(e, {{{src, sx, sy}, {dst, dx, dy}}}, w, h, refresh, [=](auto& p) {
         if (KeyMatches(p[0], shadowKey)) {
-            TintInPlace(t, p[1], l);
+            TintInPlace(f, p[1]);
         } else if (!KeyMatches(p[0], transKey)) {
             const std::uint8_t b = p[0][0], g = p[0][1], r = p[0][2];
             p[1][0] = b;
@@ -188,15 +218,14 @@ void GradShadowCompose(Engine& e, std::uint32_t levels, std::int32_t shadowKey,
                        int w, int h, int out, int ox, int oy, int refresh) {
     if (GuardedOut(e, {back, sprite, out}))
         return;
-    const BlendTables& t = Tables(e);
-    const ByteLevels l = LevelsOf(levels);
-    Run24<3>(e, {{{back, bx, by}, {sprite, px, py}, {out, ox, oy}}}, w, h, refresh, [&](auto& p) {
+    const FadeRows f = FadeRowsOf(TablesOf(e), levels);
+    Run24<3>(e, {{{back, bx, by}, {sprite, px, py}, {out, ox, oy}}}, w, h, refresh, [=](auto& p) {
         const std::uint8_t* from = p[1];
         std::uint8_t b, g, r;
         if (KeyMatches(from, shadowKey)) {
-            b = t.Tint(l.b, p[0][0]);
-            g = t.Tint(l.g, p[0][1]);
-            r = t.Tint(l.r, p[0][2]);
+            b = f.b[p[0][0]];
+            g = f.g[p[0][1]];
+            r = f.r[p[0][2]];
         } else {
             if (KeyMatches(from, transKey))
                 from = p[0];
@@ -214,12 +243,13 @@ void GradBlend(Engine& e, std::uint32_t alpha, int a, int ax, int ay, int b, int
                int h, int out, int ox, int oy, int refresh) {
     if (GuardedOut(e, {a, b, out}))
         return;
-    const BlendTables& t = Tables(e);
+    const Tables t = TablesOf(e);
     const ByteLevels l = LevelsOf(alpha);
-    Run24<3>(e, {{{a, ax, ay}, {b, bx, by}, {out, ox, oy}}}, w, h, refresh, [&](auto& p) {
-        const std::uint8_t vb = t.Blend(l.b, p[0][0], p[1][0]);
-        const std::uint8_t vg = t.Blend(l.g, p[0][1], p[1][1]);
-        const std::uint8_t vr = t.Blend(l.r, p[0][2], p[1][2]);
+    const std::uint8_t *rb = t.ProductRow(l.b), *rg = t.ProductRow(l.g), *rr = t.ProductRow(l.r);
+    Run24<3>(e, {{{a, ax, ay}, {b, bx, by}, {out, ox, oy}}}, w, h, refresh, [=](auto& p) {
+        const std::uint8_t vb = Along(rb, p[0][0], p[1][0]);
+        const std::uint8_t vg = Along(rg, p[0][1], p[1][1]);
+        const std::uint8_t vr = Along(rr, p[0][2], p[1][2]);
         p[2][0] = vb;
         p[2][1] = vg;
         p[2][2] = vr;
@@ -230,9 +260,9 @@ void GradMaskBlend(Engine& e, int a, int ax, int ay, int b, int bx, int by, int 
                    int my, int w, int h, int out, int ox, int oy, int refresh) {
     if (GuardedOut(e, {a, b, mask, out}))
         return;
-    const BlendTables& t = Tables(e);
+    const Tables t = TablesOf(e);
     Run24<4>(e, {{{a, ax, ay}, {b, bx, by}, {mask, mx, my}, {out, ox, oy}}}, w, h, refresh,
-             [&](auto& p) {
+             [t](auto& p) {
                  const std::uint8_t vb = t.Blend(p[2][0], p[0][0], p[1][0]);
                  const std::uint8_t vg = t.Blend(p[2][1], p[0][1], p[1][1]);
                  const std::uint8_t vr = t.Blend(p[2][2], p[0][2], p[1][2]);
@@ -247,9 +277,9 @@ void GradMaskBlendChannel(Engine& e, int channel, int a, int ax, int ay, int b, 
                           int refresh) {
     if (GuardedOut(e, {a, b, mask, out}) || !ChannelOk(e, channel))
         return;
-    const BlendTables& t = Tables(e);
+    const Tables t = TablesOf(e);
     Run24<4>(e, {{{a, ax, ay}, {b, bx, by}, {mask, mx, my}, {out, ox, oy}}}, w, h, refresh,
-             [&](auto& p) {
+             [t, channel](auto& p) {
                  const unsigned alpha = p[2][channel];
                  const std::uint8_t vb = t.Blend(alpha, p[0][0], p[1][0]);
                  const std::uint8_t vg = t.Blend(alpha, p[0][1], p[1][1]);
@@ -266,7 +296,7 @@ void GradChannelMin(Engine& e, int chA, int a, int ax, int ay, int chB, int b, i
         !ChannelOk(e, chOut))
         return;
     Run24<3>(e, {{{a, ax, ay}, {b, bx, by}, {out, ox, oy}}}, w, h, refresh,
-             [&](auto& p) { p[2][chOut] = std::min(p[0][chA], p[1][chB]); });
+             [=](auto& p) { p[2][chOut] = std::min(p[0][chA], p[1][chB]); });
 }
 
 void GradChannelMinInPlace(Engine& e, int chA, int a, int ax, int ay, int w, int h, int chB, int b,
@@ -274,15 +304,15 @@ void GradChannelMinInPlace(Engine& e, int chA, int a, int ax, int ay, int w, int
     if (GuardedOut(e, {a, b}) || !ChannelOk(e, chA) || !ChannelOk(e, chB))
         return;
     Run24<2>(e, {{{a, ax, ay}, {b, bx, by}}}, w, h, refresh,
-             [&](auto& p) { p[1][chB] = std::min(p[0][chA], p[1][chB]); });
+             [=](auto& p) { p[1][chB] = std::min(p[0][chA], p[1][chB]); });
 }
 
 void GradSelfBlend(Engine& e, int a, int ax, int ay, int b, int bx, int by, int w, int h, int out,
                    int ox, int oy, int refresh) {
     if (GuardedOut(e, {a, b, out}))
         return;
-    const BlendTables& t = Tables(e);
-    Run24<3>(e, {{{a, ax, ay}, {b, bx, by}, {out, ox, oy}}}, w, h, refresh, [&](auto& p) {
+    const Tables t = TablesOf(e);
+    Run24<3>(e, {{{a, ax, ay}, {b, bx, by}, {out, ox, oy}}}, w, h, refresh, [t](auto& p) {
         const std::uint8_t vb = t.Blend(p[0][0], p[0][0], p[1][0]);
         const std::uint8_t vg = t.Blend(p[0][1], p[0][1], p[1][1]);
         const std::uint8_t vr = t.Blend(p[0][2], p[0][2], p[1][2]);
@@ -296,8 +326,8 @@ void GradSelfBlendInPlace(Engine& e, int a, int ax, int ay, int w, int h, int d,
                           int refresh) {
     if (GuardedOut(e, {a, d}))
         return;
-    const BlendTables& t = Tables(e);
-    Run24<2>(e, {{{a, ax, ay}, {d, dx, dy}}}, w, h, refresh, [&](auto& p) {
+    const Tables t = TablesOf(e);
+    Run24<2>(e, {{{a, ax, ay}, {d, dx, dy}}}, w, h, refresh, [t](auto& p) {
         for (int i = 0; i < 3; ++i)
             p[1][i] = t.Blend(p[0][i], p[0][i], p[1][i]);
     });

@@ -13,6 +13,7 @@
 #include "files/lzss.h"
 #include "graphics/image_decoders.h"
 #include "graphics/lsb_bit_reader.h"
+#include "graphics/pt1_codes.h"
 #include "graphics/rect_paint.h"
 #include "graphics/window_blit.h"
 
@@ -170,40 +171,6 @@ void DecodePt1Lzss(std::span<const std::uint8_t> in, const Pt1Rows& rows, std::i
         put();
 }
 
-// ReadPt1Delta: each code in reading order and its delta. Codes of 4 bits
-// and more all begin 0111, 0110, 0001 or 0000.
-struct DeltaCode {
-    const char* bits;
-    int delta;
-};
-constexpr DeltaCode kDeltaCodes[] = {
-    {"1", 0},
-    {"001", -1},
-    {"010", 1},
-    {"0111", -2},
-    {"0110", 2},
-    {"0001", -3},
-    {"0000111", 3},
-    {"0000110", -4},
-    {"0000101", 4},
-    {"0000100", -5},
-    {"0000011", 5},
-    {"0000010", -6},
-    {"0000001", 6},
-    {"000000011", -7},
-    {"000000010", 7},
-    {"000000001", -8},
-    {"00000000011", 8},
-    {"00000000010", -9},
-    {"00000000001", 9},
-    {"0000000000011", -10},
-    {"0000000000010", 10},
-    {"0000000000001", -11},
-    {"000000000000011", 11},
-    {"000000000000010", -12},
-    {"000000000000001", 12},
-    {"000000000000000", -13},
-};
 constexpr int kDeltaBits = 15;
 
 // Indexed by the next 15 bits (the first bit read lowest): the code's
@@ -215,7 +182,7 @@ struct DeltaEntry {
 const std::array<DeltaEntry, 1u << kDeltaBits>& DeltaTable() {
     static const auto table = [] {
         std::array<DeltaEntry, 1u << kDeltaBits> t{};
-        for (const DeltaCode& code : kDeltaCodes) {
+        for (const Pt1DeltaCode& code : kPt1DeltaCodes) {
             const std::size_t n = std::strlen(code.bits);
             std::uint32_t v = 0;
             for (std::size_t i = 0; i < n; ++i)

@@ -30,6 +30,11 @@ struct RectSpan {
 // The rows and columns whose pixels lie wholly inside every grid.
 RectSpan ClipToGrids(std::initializer_list<PlacedRect> places, std::int64_t w, std::int64_t h);
 
+// Copies the w x h rectangle at (x, y) of `source` into `out` as packed
+// rows of w pixels, top row first, with 0 for every pixel outside the
+// section. `out` holds w x h pixels. False when part of it lay outside.
+bool CutRect(const PixelGrid& source, int x, int y, int w, int h, std::uint8_t* out);
+
 // The first byte of pixel (x, y); the caller has clipped it.
 inline std::uint8_t* PixelAt(const PixelGrid& g, std::int64_t x, std::int64_t y) {
     return g.pixels + y * g.pitch + x * g.bytes;

@@ -4,9 +4,10 @@
 #include "core/log_kinds.h"
 #include "core/message_box.h"
 #include "core/sjis_text.h"
-#include "graphics/rect_paint.h"
+#include "graphics/rect_clip.h"
 #include "graphics/window_blit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -55,19 +56,11 @@ std::int64_t EncodeKeyedRow(const std::uint8_t* row, std::int64_t rowBytes, std:
 
 // The w x h rectangle at (x, y) as packed rows; pixels outside the section
 // read as 0.
-std::vector<std::uint8_t> CutRect(Engine& e, Surface& s, int x, int y, int w, int h, int bytes) {
+std::vector<std::uint8_t> CaptureRows(Engine& e, Surface& s, int x, int y, int w, int h,
+                                      int bytes) {
     const std::int64_t rowBytes = std::int64_t{w} * bytes;
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(rowBytes * h), 0);
-    PaintOp op;
-    op.kind = bytes == 3 ? PaintKind::Copy24 : PaintKind::Copy8;
-    op.destination = {rows.data(), static_cast<std::int64_t>(rows.size()),
-                      static_cast<int>(rowBytes), bytes};
-    op.source = GridOf(s, s.pitch, bytes);
-    op.width = w;
-    op.height = h;
-    op.sourceX = x;
-    op.sourceY = y;
-    if (!PaintRect(op))
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(rowBytes * h));
+    if (!CutRect(GridOf(s, s.pitch, bytes), x, y, w, h, rows.data()))
         ReportOnce(e, kLogPixelRange, "GetSprite: rectangle outside its surface");
     return rows;
 }
@@ -84,7 +77,7 @@ int Capture(Engine& e, int surface, int n, int key, int x, int y, int w, int h, 
         ReportOnce(e, kLogPixelRange, "GetSprite: negative slot, empty or oversized rectangle");
         return 0;
     }
-    const std::vector<std::uint8_t> rows = CutRect(e, *s, x, y, w, h, bytes);
+    const std::vector<std::uint8_t> rows = CaptureRows(e, *s, x, y, w, h, bytes);
     const std::int64_t rowBytes = std::int64_t{w} * bytes;
     const std::int64_t measured = EncodeSprite(rowBytes, h, key, rows.data(), rowBytes, nullptr);
     const std::int64_t coded = (measured + 3) & ~std::int64_t{3};
@@ -175,23 +168,26 @@ void DrawKeyed(Engine& e, const SlotEntry& sprite, Surface& dst, int x, int y, b
         }
         if (data.size() - at < n)
             break;
-        const bool rowInside = row >= 0 && row < rows;
-        for (std::uint32_t i = 0; i < n; ++i, ++col) {
-            if (!rowInside || col < 0 || col >= rowUnits) {
-                clipped = true;
-                continue;
-            }
-            std::uint8_t* p = g.pixels + row * g.pitch + col * unitBytes;
-            const std::uint8_t v = data[at + i];
-            if (lookUp) {
-                const std::uint32_t c = base[v];
-                p[0] = static_cast<std::uint8_t>(c);
-                p[1] = static_cast<std::uint8_t>(c >> 8);
-                p[2] = static_cast<std::uint8_t>(c >> 16);
+        // The part of the run inside the destination row, then the rest skipped.
+        const std::int64_t first = std::clamp<std::int64_t>(-col, 0, n);
+        const std::int64_t end = std::clamp<std::int64_t>(rowUnits - col, first, n);
+        if (row < 0 || row >= rows || first != 0 || end != n)
+            clipped = true;
+        if (row >= 0 && row < rows && end > first) {
+            std::uint8_t* p = g.pixels + row * g.pitch + (col + first) * unitBytes;
+            const std::uint8_t* from = data.data() + at + first;
+            if (!lookUp) {
+                std::memcpy(p, from, static_cast<std::size_t>(end - first));
             } else {
-                *p = v;
+                for (std::int64_t i = 0; i < end - first; ++i, p += 3) {
+                    const std::uint32_t c = base[from[i]];
+                    p[0] = static_cast<std::uint8_t>(c);
+                    p[1] = static_cast<std::uint8_t>(c >> 8);
+                    p[2] = static_cast<std::uint8_t>(c >> 16);
+                }
             }
         }
+        col += n;
         at += n;
     }
     if (clipped)

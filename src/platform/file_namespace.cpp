@@ -476,6 +476,13 @@ bool FileNamespace::CopyFile(std::string_view from, std::string_view to) const {
 }
 
 bool FileNamespace::SetReadOnly(std::string_view winPath, bool readOnly) const {
+    // A link has no attribute of its own, and what it points to is not
+    // changed through it: clearing succeeds, setting fails.
+    if (auto link = ChangeTarget(winPath, false, false)) {
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(*link, ec)))
+            return !readOnly;
+    }
     auto host = ChangeTarget(winPath, false, true);
     if (!host)
         return false;

@@ -138,8 +138,9 @@ const GlyphBits& GlyphFonts::Glyph(FontHandle font, std::uint16_t code) {
 TextExtent GlyphFonts::MeasureText(FontHandle font, std::string_view sjis, int extra) {
     const Font& f = FontOf(font);
     std::int64_t width = 0;
-    ForEachChar(
-        sjis, [&](std::uint16_t, int bytes) { width += CharAdvance(f.pixelSize, bytes) + extra; });
+    ForEachChar(sjis, [&](std::uint16_t, int bytes) {
+        width += CharAdvance(f.pixelSize, bytes) + std::int64_t{extra};
+    });
     width = std::clamp<std::int64_t>(width, -(std::int64_t{1} << 30), std::int64_t{1} << 30);
     return TextExtent{static_cast<int>(width), f.pixelSize};
 }
@@ -166,7 +167,7 @@ TextExtent GlyphFonts::TextOut(FontHandle font, const MonoBitmap& target, int x,
     ForEachChar(sjis, [&](std::uint16_t code, int bytes) {
         if (pen < r && pen + f.pixelSize > l)
             OrGlyph(target, CachedGlyph(f, code), static_cast<int>(pen), y, l, t, r, b);
-        pen += CharAdvance(f.pixelSize, bytes) + extra;
+        pen += CharAdvance(f.pixelSize, bytes) + std::int64_t{extra};
     });
     return extent;
 }

@@ -6,6 +6,7 @@
 // Utf8; each backend converts where a text leaves for the user or the disk.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -93,6 +94,23 @@ struct Framebuffer {
     std::vector<std::uint32_t> pixels;
 };
 
+// No backend keeps pixels for a client area larger than this on either axis:
+// the engine asks for no larger window, and a backend bounds what it is given
+// all the same, so no size from a script or a .cfg reaches an allocation.
+constexpr int kMaxClientExtent = 4096;
+
+// A client extent as a backend makes it: 0 to kMaxClientExtent.
+inline int BoundClientExtent(std::int64_t extent) {
+    return static_cast<int>(std::clamp<std::int64_t>(extent, 0, kMaxClientExtent));
+}
+
+// Sizes the framebuffer for a client area (bounded as above), all black.
+inline void ResizeFramebuffer(Framebuffer& fb, int width, int height) {
+    fb.width = BoundClientExtent(width);
+    fb.height = BoundClientExtent(height);
+    fb.pixels.assign(static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height), 0);
+}
+
 enum class BoxButtons { Ok, RetryCancel, OkCancel, YesNo, YesNoCancel };
 enum class BoxIcon { None, Warning, Information, Error, Question };
 // Answers use the system's button ids.
@@ -124,6 +142,10 @@ struct DialogRequest {
     // Texts of buttons 1 and 2 (Shift-JIS); none = the dialog's own labels.
     std::optional<std::string> okLabel;
     std::optional<std::string> cancelLabel;
+    // The folder input's Browse button ("参照"): the title of the folder
+    // browser it opens at the edit's folder; none = no Browse button. A
+    // folder chosen there replaces the edit's text.
+    std::optional<std::string> browseTitle;
 };
 
 // The menu bar of a window as the engine's menus hold it. Texts are

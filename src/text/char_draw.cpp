@@ -6,6 +6,7 @@
 #include "graphics/window_blit.h"
 #include "platform/sjis.h"
 #include "text/glyphs.h"
+#include "text/text_records.h"
 
 #include <algorithm>
 
@@ -32,6 +33,10 @@ struct StyleLayout {
     Mask text[2];
     int verticalDx = 0, verticalDy = 0;
 };
+
+int Add(int a, std::int64_t b) {
+    return WrapToInt(a + b);
+}
 
 constexpr Mask M(int dx, int dy, int dw = 0, int dh = 0) {
     return Mask{true, dx, dy, dw, dh};
@@ -77,18 +82,20 @@ void DrawStyled(Engine& e, int slot, int x, int y, int w, int h, int mx, int my,
         return;
     const std::int32_t style = GetVar(e, kVarTextStyle);
     const StyleLayout& l = LayoutOf(style);
-    const int bw = w + l.growW, bh = h + l.growH;
-    const int bx = x + mx, by = y + my;
+    const int bw = WrapToInt(std::int64_t{w} + l.growW), bh = WrapToInt(std::int64_t{h} + l.growH);
+    const int bx = WrapToInt(std::int64_t{x} + mx), by = WrapToInt(std::int64_t{y} + my);
     if (style & kStyleBox)
         ClsRect(e, 0, GetVar(e, kVarBoxColor), kPaletteIndex, slot, bx, by, bw, bh, 1);
     const int shadow = GetVar(e, kVarShadowColor);
     for (const Mask& m : l.shadow)
         if (m.used)
-            PutGlyphMask(e, *s, 0, 0, shadow, bx + m.dx, by + m.dy, w + m.dw, h + m.dh);
+            PutGlyphMask(e, *s, 0, 0, shadow, Add(bx, m.dx), Add(by, m.dy), Add(w, m.dw),
+                         Add(h, m.dh));
     const int color = GetVar(e, kVarTextColor);
     for (const Mask& m : l.text)
         if (m.used)
-            PutGlyphMask(e, *s, 0, 0, color, bx + m.dx, by + m.dy, w + m.dw, h + m.dh);
+            PutGlyphMask(e, *s, 0, 0, color, Add(bx, m.dx), Add(by, m.dy), Add(w, m.dw),
+                         Add(h, m.dh));
     if (show)
         RefreshIfShown(e, slot, bx, by, bw, bh, 1);
 }
@@ -109,8 +116,8 @@ TextExtent MeasureChar(Engine& e, std::string_view text, int& length) {
     TextExtent t = FontExtent(e, text.substr(0, static_cast<std::size_t>(n)));
     const std::int32_t style = GetVar(e, kVarTextStyle);
     const StyleLayout& l = LayoutOf(style);
-    t.width += GetVar(e, kVarCharSpacing) + l.growW;
-    t.height += GetVar(e, kVarLineSpacing) + l.growH;
+    t.width = Add(t.width, std::int64_t{GetVar(e, kVarCharSpacing)} + l.growW);
+    t.height = Add(t.height, std::int64_t{GetVar(e, kVarLineSpacing)} + l.growH);
     return t;
 }
 
@@ -125,8 +132,8 @@ TextExtent MeasureTextString(Engine& e, std::string_view text) {
              i += static_cast<std::size_t>(CharLength(text.substr(i))))
             ++n;
         out = FontExtent(e, text);
-        out.width += n * GetVar(e, kVarCharSpacing);
-        out.height += GetVar(e, kVarLineSpacing);
+        out.width = Add(out.width, std::int64_t{n} * GetVar(e, kVarCharSpacing));
+        out.height = Add(out.height, GetVar(e, kVarLineSpacing));
         out.width += bits == 1 || bits == 2 ? n : bits == 3 ? 2 * n : 0;
         out.height += bits >= 2 ? 1 : 0;
         return out;
@@ -139,8 +146,8 @@ TextExtent MeasureTextString(Engine& e, std::string_view text) {
         ++n;
         i += len;
     }
-    out.width += GetVar(e, kVarCharSpacing);
-    out.height += n * GetVar(e, kVarLineSpacing);
+    out.width = Add(out.width, GetVar(e, kVarCharSpacing));
+    out.height = Add(out.height, std::int64_t{n} * GetVar(e, kVarLineSpacing));
     out.height += bits != 0 ? n : 0;
     out.width += bits == 2 ? 1 : bits == 3 ? 2 : 0;
     return out;
@@ -152,7 +159,7 @@ int DrawTextCharH(Engine& e, int slot, std::string_view text, int x, int y, int 
         return 0;
     const TextExtent g = RenderGlyphsH(e, 0, 0, text.substr(0, static_cast<std::size_t>(n)), 0);
     const std::int32_t cs = GetVar(e, kVarCharSpacing), ls = GetVar(e, kVarLineSpacing);
-    DrawStyled(e, slot, x + (cs >> 1), y + (ls >> 1), g.width + cs, g.height + ls, 0, 0,
+    DrawStyled(e, slot, Add(x, cs >> 1), Add(y, ls >> 1), Add(g.width, cs), Add(g.height, ls), 0, 0,
                blitNow == 1);
     return n;
 }
@@ -164,23 +171,25 @@ int DrawTextCharV(Engine& e, int slot, std::string_view text, int x, int y, int 
     const TextExtent g = RenderGlyphsV(e, 0, 0, text.substr(0, static_cast<std::size_t>(n)), 0);
     const std::int32_t cs = GetVar(e, kVarCharSpacing), ls = GetVar(e, kVarLineSpacing);
     const StyleLayout& l = LayoutOf(GetVar(e, kVarTextStyle));
-    DrawStyled(e, slot, x - g.width - (cs >> 1), y + (ls >> 1), g.width + cs, g.height + ls,
-               l.verticalDx, l.verticalDy, blitNow == 1);
+    DrawStyled(e, slot, Add(x, -std::int64_t{g.width} - (cs >> 1)), Add(y, ls >> 1),
+               Add(g.width, cs), Add(g.height, ls), l.verticalDx, l.verticalDy, blitNow == 1);
     return n;
 }
 
 void DrawTextStringH(Engine& e, int slot, std::string_view text, int x, int y) {
     text = text.substr(0, std::min(text.size(), text.find('\0')));
     const std::int32_t cs = GetVar(e, kVarCharSpacing), ls = GetVar(e, kVarLineSpacing);
-    const TextExtent g = RenderGlyphsH(e, 0, 0, text, cs + StringGrowth(GetVar(e, kVarTextStyle)));
-    DrawStyled(e, slot, x + (cs >> 1), y + (ls >> 1), g.width, g.height, 0, 0, true);
+    const TextExtent g =
+        RenderGlyphsH(e, 0, 0, text, Add(cs, StringGrowth(GetVar(e, kVarTextStyle))));
+    DrawStyled(e, slot, Add(x, cs >> 1), Add(y, ls >> 1), g.width, g.height, 0, 0, true);
 }
 
 void DrawTextStringV(Engine& e, int slot, std::string_view text, int x, int y) {
     text = text.substr(0, std::min(text.size(), text.find('\0')));
     const std::int32_t cs = GetVar(e, kVarCharSpacing), ls = GetVar(e, kVarLineSpacing);
-    const TextExtent g = RenderGlyphsV(e, 0, 0, text, ls + StringGrowth(GetVar(e, kVarTextStyle)));
-    DrawStyled(e, slot, x + (cs >> 1), y + (ls >> 1), g.width, g.height, 0, 0, true);
+    const TextExtent g =
+        RenderGlyphsV(e, 0, 0, text, Add(ls, StringGrowth(GetVar(e, kVarTextStyle))));
+    DrawStyled(e, slot, Add(x, cs >> 1), Add(y, ls >> 1), g.width, g.height, 0, 0, true);
 }
 
 } // namespace korva

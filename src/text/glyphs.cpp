@@ -45,16 +45,16 @@ void PutGaijiCell(Engine& e, int cell, int x, int y) {
     if (!kw.exists || g.bits.empty())
         return;
     for (int r = 0; r < kGaijiHeight; ++r) {
-        const int ty = y + r;
+        const std::int64_t ty = std::int64_t{y} + r;
         if (ty < 0 || ty >= kw.height)
             continue;
         const std::uint8_t* src = g.bits.data() + static_cast<std::size_t>(r) * kGaijiRowBytes;
         std::uint8_t* dst =
             kw.bits.data() + static_cast<std::size_t>(ty) * static_cast<std::size_t>(kw.rowBytes);
         for (int c = 0; c < 16; ++c) {
-            const int tx = x + c;
+            const std::int64_t tx = std::int64_t{x} + c;
             if (tx >= 0 && tx < kw.width)
-                SetBit(dst, tx, Bit(src, cell * 16 + c));
+                SetBit(dst, static_cast<int>(tx), Bit(src, cell * 16 + c));
         }
     }
 }
@@ -67,7 +67,8 @@ TextExtent RenderGaiji(Engine& e, std::uint16_t code, int x, int y, int extra) {
         fonts.TextOut(TextFont(e), e.glyphs.kanji.View(), x, y, kFullWidthSpace, extra);
     const int k = GaijiCell(code);
     if (k >= 0 && cell.width >= 16 && cell.height >= 16)
-        PutGaijiCell(e, k, x + (cell.width - 16) / 2, y + (cell.height - 16) / 2);
+        PutGaijiCell(e, k, WrapToInt(std::int64_t{x} + (cell.width - 16) / 2),
+                     WrapToInt(std::int64_t{y} + (cell.height - 16) / 2));
     return cell;
 }
 
@@ -78,6 +79,17 @@ bool IsGaijiLead(std::uint8_t c) {
 // The scan of the user-glyph pass: these bytes start two-byte characters.
 bool IsScanLead(std::uint8_t c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xF1);
+}
+
+// In anti-alias mode glyphs render at twice the size: positions and
+// spacing double. True in that mode.
+bool DoubledForAntiAlias(const Engine& e, int& x, int& y, int& extra) {
+    if (!e.text.antiAlias)
+        return false;
+    x = WrapToInt(std::int64_t{x} * 2);
+    y = WrapToInt(std::int64_t{y} * 2);
+    extra = WrapToInt(std::int64_t{extra} * 2);
+    return true;
 }
 
 TextExtent Halved(TextExtent t) {
@@ -226,12 +238,7 @@ FontHandle TextFont(const Engine& e) {
 }
 
 TextExtent RenderGlyphsH(Engine& e, int x, int y, std::string_view text, int extra) {
-    const bool aa = e.text.antiAlias != 0;
-    if (aa) {
-        x *= 2;
-        y *= 2;
-        extra *= 2;
-    }
+    const bool aa = DoubledForAntiAlias(e, x, y, extra);
     GlyphFonts& fonts = e.host.Fonts();
     const FontHandle font = TextFont(e);
     const TextExtent extent = fonts.MeasureText(font, text, extra);
@@ -245,10 +252,11 @@ TextExtent RenderGlyphsH(Engine& e, int x, int y, std::string_view text, int ext
             const std::size_t n = IsScanLead(c) && i + 1 < text.size() ? 2 : 1;
             if (n == 2 && IsGaijiLead(c)) {
                 const std::string_view run = text.substr(runStart, i - runStart);
-                x += fonts.TextOut(font, target, x, y, run, extra).width;
+                x = WrapToInt(std::int64_t{x} +
+                              fonts.TextOut(font, target, x, y, run, extra).width);
                 const auto code =
                     static_cast<std::uint16_t>(c << 8 | static_cast<std::uint8_t>(text[i + 1]));
-                x += RenderGaiji(e, code, x, y, extra).width;
+                x = WrapToInt(std::int64_t{x} + RenderGaiji(e, code, x, y, extra).width);
                 runStart = i + 2;
             }
             i += n;
@@ -259,12 +267,7 @@ TextExtent RenderGlyphsH(Engine& e, int x, int y, std::string_view text, int ext
 }
 
 TextExtent RenderGlyphsV(Engine& e, int x, int y, std::string_view text, int extra) {
-    const bool aa = e.text.antiAlias != 0;
-    if (aa) {
-        x *= 2;
-        y *= 2;
-        extra *= 2;
-    }
+    const bool aa = DoubledForAntiAlias(e, x, y, extra);
     GlyphFonts& fonts = e.host.Fonts();
     const FontHandle font = TextFont(e);
     const MonoBitmap target = e.glyphs.kanji.View();
@@ -282,7 +285,7 @@ TextExtent RenderGlyphsV(Engine& e, int x, int y, std::string_view text, int ext
             cell = fonts.TextOut(font, target, x, y, text.substr(i, n), 0);
         }
         widest = std::max(widest, cell.width);
-        total += cell.height + extra;
+        total += std::int64_t{cell.height} + extra;
         y = static_cast<int>(
             std::clamp<std::int64_t>(std::int64_t{y} + cell.height + extra, INT32_MIN, INT32_MAX));
         i += n;

@@ -7,6 +7,7 @@
 #include "core/vm_state.h"
 #include "graphics/copy.h"
 #include "graphics/fill.h"
+#include "platform/sjis.h"
 #include "text/char_draw.h"
 #include "text/text_records.h"
 
@@ -21,7 +22,7 @@ constexpr int kMaxStepsPerTick = 10000;
 constexpr std::string_view kReferenceChar = "\x82\xA0"; // the vertical cell: "あ"
 
 int Wrap(std::int64_t v) {
-    return static_cast<int>(static_cast<std::uint32_t>(v));
+    return WrapToInt(v);
 }
 
 std::uint8_t Upper(std::uint8_t c) {
@@ -108,11 +109,15 @@ int NextTabStop(int cursor, int start, int tab) {
 
 // Places the character at `p`: wraps, reports a full area or draws it.
 int PlaceChar(Engine& e, Surface& s, int slot, const Reader& r, std::size_t& p, int blitNow) {
+    const std::uint8_t lead = r.At(p);
+    if (IsSjisLead(lead) && r.At(p + 1) == 0) {
+        p = r.text.size(); // half a character at the end ends the message
+        return kStepDone;
+    }
     int length = 0;
     TextExtent cell = MeasureChar(e, r.From(p), length);
     if (length == 0)
         return kStepDone;
-    const std::uint8_t lead = r.At(p);
     const bool twoByte = length == 2;
     const bool punctuation = twoByte && lead == 0x81;
     const auto code = static_cast<std::uint16_t>(lead | r.At(p + 1) << 8);

@@ -82,6 +82,12 @@ struct GlyphState {
     GlyphBlendWeights weights = DefaultGlyphBlendWeights();
 };
 
+// Positions and sizes that scripts set can be anything: sums are made in 64
+// bits and wrap back to 32 as the system's arithmetic does.
+inline int WrapToInt(std::int64_t v) {
+    return static_cast<int>(static_cast<std::uint32_t>(v));
+}
+
 inline GlyphBlendWeights DefaultGlyphBlendWeights() {
     GlyphBlendWeights w{};
     for (int p = 1; p < 16; ++p) {

@@ -16,6 +16,9 @@ namespace korva {
 
 namespace {
 
+// The folder browser's title when the dialog names none.
+constexpr const char* kBrowseTitle = "ディレクトリーを指定して下さい。";
+
 // How long a modal box sleeps without events: the edit's caret still blinks.
 constexpr int kModalWaitMs = 250;
 
@@ -133,7 +136,9 @@ int DesktopHost::RunDialog(const DialogRequest& request, std::string& text) {
             break;
         // The browser opens at the folder typed so far; its choice goes into
         // the edit, and the dialog goes on.
-        if (auto folder = BrowseForFolder(view.ResultSjis(), request.owner))
+        const std::string title =
+            request.browseTitle ? Cp932ToUtf8(*request.browseTitle) : std::string(kBrowseTitle);
+        if (auto folder = BrowseForFolder(view.ResultSjis(), request.owner, title))
             view.SetTextSjis(*folder);
     }
     // The edit's last text, also after Cancel, as the system's dialog leaves
@@ -143,8 +148,9 @@ int DesktopHost::RunDialog(const DialogRequest& request, std::string& text) {
 }
 
 std::optional<std::string> DesktopHost::BrowseForFolder(const std::string& startSjis,
-                                                        WindowId owner) {
-    FolderBrowserView view(*files_, startSjis, "ディレクトリーを指定して下さい。");
+                                                        WindowId owner,
+                                                        const std::string& utf8Title) {
+    FolderBrowserView view(*files_, startSjis, utf8Title);
     ImGuiWindowSpec spec;
     spec.title = view.Title();
     spec.glyphText = view.GlyphText();

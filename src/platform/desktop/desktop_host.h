@@ -38,9 +38,6 @@ struct DesktopOptions {
     std::filesystem::path launcherFolder; // the user's applications folder
 };
 
-// None when SDL's video cannot start (no display); the reason is on stderr.
-std::unique_ptr<Host> CreateDesktopHost(DesktopOptions options);
-
 class ImGuiWindow;
 class AboutBoxView;
 class DesktopAudio;
@@ -50,6 +47,8 @@ class DebugWindowView;
 // SDL's video and events, started before and stopped after everything else.
 class SdlSession {
   public:
+    // None when there is no display to show windows on (no display variable,
+    // or only a driver that shows nothing); the one-line reason is on stderr.
     static std::unique_ptr<SdlSession> Start();
     SdlSession() = default;
     ~SdlSession();
@@ -101,7 +100,8 @@ class DesktopHost final : public Host {
     int RunDialog(const DialogRequest& request, std::string& text) override;
     // The folder browser, modal over the owner: the chosen folder's Windows
     // path, or none after Cancel. For any dialog that asks for a folder.
-    std::optional<std::string> BrowseForFolder(const std::string& startSjis, WindowId owner);
+    std::optional<std::string> BrowseForFolder(const std::string& startSjis, WindowId owner,
+                                               const std::string& utf8Title);
 
     // Menus, cursor, debug windows, full screen
     void SetMenuBar(WindowId w, const std::vector<MenuBarItem>& bar) override;

@@ -116,11 +116,7 @@ WindowId HeadlessHost::CreateWindow(const WindowDesc& desc) {
     RecordedWindow win;
     win.id = nextWindow_++;
     win.desc = desc;
-    win.pixels.width = std::max(0, desc.clientWidth);
-    win.pixels.height = std::max(0, desc.clientHeight);
-    win.pixels.pixels.assign(static_cast<std::size_t>(win.pixels.width) *
-                                 static_cast<std::size_t>(win.pixels.height),
-                             0);
+    ResizeFramebuffer(win.pixels, desc.clientWidth, desc.clientHeight);
     windows_.push_back(std::move(win));
     stacking_.insert(stacking_.begin(), windows_.back().id);
     return windows_.back().id;
@@ -182,14 +178,11 @@ void HeadlessHost::MoveWindow(WindowId w, int x, int y, int width, int height, i
     win->desc.y = y;
     win->desc.width = width;
     win->desc.height = height;
-    if (clientWidth != win->pixels.width || clientHeight != win->pixels.height) {
+    if (BoundClientExtent(clientWidth) != win->pixels.width ||
+        BoundClientExtent(clientHeight) != win->pixels.height) {
         win->desc.clientWidth = clientWidth;
         win->desc.clientHeight = clientHeight;
-        win->pixels.width = std::max(0, clientWidth);
-        win->pixels.height = std::max(0, clientHeight);
-        win->pixels.pixels.assign(static_cast<std::size_t>(win->pixels.width) *
-                                      static_cast<std::size_t>(win->pixels.height),
-                                  0);
+        ResizeFramebuffer(win->pixels, clientWidth, clientHeight);
         queue_.Invalidate(w);
     }
 }

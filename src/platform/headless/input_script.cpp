@@ -27,10 +27,15 @@ template <typename T> bool Number(const std::string& s, T& out) {
     return ec == std::errc() && end == digits.data() + digits.size();
 }
 
+// A lone digit names its key (0x30 to 0x39), not the code 0 to 9.
 bool VirtualKey(const std::string& token, int& vk) {
+    const std::string name = Upper(token);
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+        vk = name[0];
+        return true;
+    }
     if (Number(token, vk))
         return vk >= 0 && vk <= 255;
-    const std::string name = Upper(token);
     struct Named {
         const char* name;
         int vk;
@@ -43,10 +48,6 @@ bool VirtualKey(const std::string& token, int& vk) {
             vk = n.vk;
             return true;
         }
-    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
-        vk = name[0];
-        return true;
-    }
     int n = 0;
     if (name.size() > 1 && name[0] == 'F' && Number(name.substr(1), n) && n >= 1 && n <= 12) {
         vk = 0x70 + n - 1;

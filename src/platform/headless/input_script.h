@@ -8,7 +8,8 @@
 //   MS move X Y
 //   MS wheel DELTA [X Y]
 // VK is decimal, 0x hex or a name (RETURN, SPACE, ESCAPE, TAB, SHIFT,
-// CONTROL, UP, DOWN, LEFT, RIGHT, A-Z, 0-9, F1-F12, NUMPAD0-NUMPAD9);
+// CONTROL, UP, DOWN, LEFT, RIGHT, A-Z, 0-9, F1-F12, NUMPAD0-NUMPAD9; a lone
+// digit is the name of its key);
 // BUTTON is left (the default), right or middle; X, Y are client points of
 // the main window.
 #pragma once
