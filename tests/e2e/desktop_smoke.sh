@@ -9,6 +9,7 @@
 # Usage: desktop_smoke.sh [build folder]   (default: ../../build from here)
 # Needs: Xvfb (xvfb), xwininfo (x11-utils), ps (procps), and xwd (x11-apps) or import
 # (imagemagick) for the screenshot. Exits 77 (skipped) when one is missing.
+# With xdotool, the window menu's about item is also chosen with the mouse.
 # The screenshot is left in the build folder as desktop_smoke.png (import) or
 # desktop_smoke.xwd (xwd).
 set -u
@@ -129,7 +130,7 @@ asm=$build/korva-asm
 game=$work/fullscreen
 mkdir -p "$game"
 cat >"$game/init.kas" <<'SCRIPT'
-_wait 2000
+_wait 3000
 _change_display 640, 480, 8, 0, 0
 _wait 3000
 _restore_display_setting
@@ -159,6 +160,31 @@ wait_size() {
 (cd "$game" && exec env -u KORVA_PLATFORM SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
     KORVA_DATA_DIR="$work/data" KORVA_LOCK_DIR="$work/locks" ./FS) >"$work/fs.log" 2>&1 &
 demo_pid=$!
+# The menu bar: a click on its popup, then on the about item, opens the about
+# box (the window is at its place from start-up: the bar's top-left corner at
+# (192, 120) on the 1024 x 768 screen).
+if command -v xdotool >/dev/null 2>&1; then
+    wait_size 640x499 || { echo "FAIL: no window for the menu"; cat "$work/fs.log"; exit 1; }
+    pos=$(xwininfo -name FULLSCREEN | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }')
+    bx=${pos% *}
+    by=${pos#* }
+    xdotool mousemove $((bx + 20)) $((by + 9)) click 1
+    sleep 0.5
+    xdotool mousemove $((bx + 40)) $((by + 30))
+    sleep 0.3
+    xdotool click 1
+    i=0
+    while ! xwininfo -root -tree 2>/dev/null | grep -F '"ﾊﾞｰｼﾞｮﾝ情報"' >/dev/null; do
+        i=$((i + 1))
+        if [ $i -ge 50 ]; then
+            echo "FAIL: the menu's about item opened no about box"
+            cat "$work/fs.log"
+            exit 1
+        fi
+        sleep 0.1
+    done
+    echo "menu: the about item opened the about box"
+fi
 for step in "640x499 windowed" "1024x768 full screen" "640x499 windowed again"; do
     want=${step%% *}
     if ! wait_size "$want"; then

@@ -222,9 +222,11 @@ void DesktopHost::ServiceDebugWindows() {
 void DesktopHost::ServiceMenuBars() {
     for (const auto& [id, win] : windows_) {
         MenuBarView* bar = win->MenuBar();
-        if (!bar || !(bar->Active() || menuBarFed_))
+        if (!bar)
             continue;
-        if (auto chosen = win->ServiceMenuBar())
+        if (bar->Active() || menuBarFed_)
+            win->ServiceMenuBar();
+        if (auto chosen = win->TakeMenuChoice())
             queue_.Post(Message{id, Msg::Command, *chosen, 0});
     }
     menuBarFed_ = false;

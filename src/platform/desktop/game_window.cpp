@@ -210,11 +210,9 @@ void GameWindow::SetMenuBar(std::vector<MenuBarItem> items) {
     Redraw();
 }
 
-std::optional<std::uint32_t> GameWindow::ServiceMenuBar() {
-    if (!menuBar_ || !MenuBarShown())
-        return std::nullopt;
-    Redraw();
-    return std::exchange(pendingChoice_, std::nullopt);
+void GameWindow::ServiceMenuBar() {
+    if (menuBar_ && MenuBarShown())
+        Redraw();
 }
 
 void GameWindow::Show(bool show) {

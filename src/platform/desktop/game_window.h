@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korva {
@@ -39,8 +40,11 @@ class GameWindow {
     void SetMenuBar(std::vector<MenuBarItem> items);
     MenuBarView* MenuBar() const { return menuBar_.get(); }
     bool MenuBarShown() const;
-    // Draws a frame of the bar when it is in use; the command chosen, if any.
-    std::optional<std::uint32_t> ServiceMenuBar();
+    // Draws a frame of the bar (its popups follow the mouse and the keys).
+    void ServiceMenuBar();
+    // The command chosen in the bar since the last call, if any (a frame
+    // drawn for a repaint may have taken the click).
+    std::optional<std::uint32_t> TakeMenuChoice() { return std::exchange(pendingChoice_, {}); }
 
     // A size the player gave the window (SDL's window size): the engine's
     // outer size it stands for, when it is not the size the engine set.

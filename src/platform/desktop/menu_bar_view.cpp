@@ -93,8 +93,10 @@ std::unique_ptr<MenuBarView> MenuBarView::Create(SDL_Window* window, SDL_Rendere
     style.Colors[ImGuiCol_PopupBg] = Rgb(192, 192, 192);
     style.Colors[ImGuiCol_Text] = Rgb(0, 0, 0);
     style.Colors[ImGuiCol_TextDisabled] = Rgb(128, 128, 128);
-    style.Colors[ImGuiCol_Header] = Rgb(0, 0, 128);
-    style.Colors[ImGuiCol_HeaderHovered] = Rgb(0, 0, 128);
+    // A light highlight: the text stays black and readable on it.
+    style.Colors[ImGuiCol_Header] = Rgb(160, 184, 224);
+    style.Colors[ImGuiCol_HeaderHovered] = Rgb(160, 184, 224);
+    style.Colors[ImGuiCol_HeaderActive] = Rgb(128, 160, 208);
     style.Colors[ImGuiCol_Border] = Rgb(64, 64, 64);
     bool ok = io.Fonts->Build() && ImGui_ImplSDL2_InitForSDLRenderer(window) &&
               ImGui_ImplSDLRenderer_Init(renderer);
@@ -253,7 +255,10 @@ std::optional<std::uint32_t> MenuBarView::Draw(int top) {
         ImGui::EndMenuBar();
     }
     ImGui::End();
+    const bool wasActive = active_;
     active_ = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId);
+    // The frame after a popup closed draws the bar without it.
+    settling_ = (wasActive && !active_) || chosen.has_value();
     keyboardEntry_ = false;
     accessKey_.reset();
     ImGui::Render();

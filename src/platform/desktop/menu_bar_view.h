@@ -33,7 +33,7 @@ class MenuBarView {
     // An event of the window; true when the bar took it (the game sees it not).
     bool Feed(const SDL_Event& event);
     // A popup is open or the keyboard is in the bar: it wants frames and keys.
-    bool Active() const { return active_; }
+    bool Active() const { return active_ || settling_; }
     // Draws the bar (and any open popup) over what the renderer holds; the
     // command id of an item chosen in this frame.
     std::optional<std::uint32_t> Draw(int top);
@@ -50,6 +50,7 @@ class MenuBarView {
     std::vector<MenuBarItem> items_;
     std::vector<std::pair<const MenuBarItem*, SdlTexturePtr>> textures_;
     bool active_ = false;
+    bool settling_ = false;         // one more frame is due: a popup has just closed
     bool keyboardEntry_ = false;    // Alt or F10 alone: the first popup opens
     std::optional<char> accessKey_; // Alt + letter: the popup with that key opens
 };
