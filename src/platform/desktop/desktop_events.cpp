@@ -210,6 +210,10 @@ void DesktopHost::HandleKey(const SDL_KeyboardEvent& ke) {
     // a menu is open) are the bar's.
     if (GameWindow* win = Find(target);
         win && win->MenuBar() && win->MenuBarShown() && win->MenuBar()->Feed(e)) {
+        // A frame at once: the key's press is seen before its release,
+        // which may follow in the same batch of events.
+        if (down)
+            win->ServiceMenuBar();
         menuBarFed_ = true;
         return;
     }

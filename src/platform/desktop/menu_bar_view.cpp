@@ -162,7 +162,15 @@ bool MenuBarView::Feed(const SDL_Event& event) {
     }
     if (take) {
         ContextScope scope(context_);
-        ImGui_ImplSDL2_ProcessEvent(&event);
+        // Enter chooses the highlighted item, as in the system's menus (the
+        // navigation of Dear ImGui chooses with Space).
+        SDL_Event e = event;
+        if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) &&
+            (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)) {
+            e.key.keysym.sym = SDLK_SPACE;
+            e.key.keysym.scancode = SDL_SCANCODE_SPACE;
+        }
+        ImGui_ImplSDL2_ProcessEvent(&e);
     }
     return take;
 }
