@@ -140,6 +140,8 @@ WindowId DesktopHost::CreateWindow(const WindowDesc& desc) {
         return 0;
     }
     WindowId id = nextWindow_++;
+    if (screenTransform_)
+        win->SetScreenTransform(screenTransform_);
     windows_.emplace(id, std::move(win));
     return id;
 }
@@ -163,9 +165,21 @@ void DesktopHost::ShowCursor(bool show) {
 void DesktopHost::SetFullScreen(WindowId w, bool on, int /*width*/, int /*height*/) {
     // The picture's size is the window's client size, which the engine sets
     // for the emulated mode; the window covers the real display meanwhile.
-    if (GameWindow* win = Find(w)) {
-        win->SetFullScreen(on);
-        queue_.Invalidate(w);
+    GameWindow* main = Find(w);
+    if (!main)
+        return;
+    main->SetFullScreen(on);
+    queue_.Invalidate(w);
+    // The surface windows sit on the scaled picture as they sit on the
+    // emulated screen.
+    screenTransform_.reset();
+    if (on)
+        screenTransform_ = main->PictureTransform();
+    for (const auto& [id, win] : windows_) {
+        if (id != w) {
+            win->SetScreenTransform(screenTransform_);
+            queue_.Invalidate(id);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/desktop/input_state.h"
+#include "platform/desktop/screen_transform.h"
 #include "platform/file_namespace.h"
 #include "platform/glyph_fonts.h"
 #include "platform/host.h"
@@ -185,6 +186,8 @@ class DesktopHost final : public Host {
     std::optional<Message> pendingMove_;
     std::map<WindowId, std::unique_ptr<DebugWindowView>> debugWindows_;
     std::uint32_t lastDebugFrame_ = 0;
+    // How the other windows follow the main window's full-screen picture.
+    std::optional<ScreenTransform> screenTransform_;
     bool menuBarFed_ = false; // a menu bar took an event since its last frame
 };
 

@@ -128,9 +128,36 @@ bool GameWindow::MenuBarShown() const {
 }
 
 void GameWindow::ApplyWindowedGeometry() {
+    if (transform_) {
+        const ScreenTransform& t = *transform_;
+        SDL_SetWindowPosition(window_.get(), static_cast<int>(t.originX + clientX_ * t.scale),
+                              static_cast<int>(t.originY + clientY_ * t.scale));
+        SDL_SetWindowSize(window_.get(), AtLeastOne(static_cast<int>(pixels_.width * t.scale)),
+                          AtLeastOne(static_cast<int>(pixels_.height * t.scale)));
+        return;
+    }
     SDL_SetWindowPosition(window_.get(), clientX_, clientY_ - BarHeight());
     SDL_SetWindowSize(window_.get(), AtLeastOne(pixels_.width),
                       AtLeastOne(pixels_.height + BarHeight()));
+}
+
+void GameWindow::SetScreenTransform(std::optional<ScreenTransform> t) {
+    transform_ = t;
+    if (!fullScreen_)
+        ApplyWindowedGeometry();
+    Redraw();
+}
+
+ScreenTransform GameWindow::PictureTransform() const {
+    SDL_Rect r = PictureRect();
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(window_.get(), &wx, &wy);
+    ScreenTransform t;
+    t.scale = pixels_.width > 0 ? static_cast<double>(r.w) / pixels_.width : 1.0;
+    // The picture's corner is the main window's client corner.
+    t.originX = wx + r.x - clientX_ * t.scale;
+    t.originY = wy + r.y - clientY_ * t.scale;
+    return t;
 }
 
 void GameWindow::SetFullScreen(bool on) {
@@ -155,6 +182,9 @@ void GameWindow::SetFullScreen(bool on) {
 
 SDL_Rect GameWindow::PictureRect() const {
     const int w = pixels_.width, h = pixels_.height;
+    if (!fullScreen_ && transform_)
+        return SDL_Rect{0, BarHeight(), static_cast<int>(w * transform_->scale),
+                        static_cast<int>(h * transform_->scale)};
     if (!fullScreen_)
         return SDL_Rect{0, BarHeight(), w, h};
     int ww = 0, wh = 0;
@@ -221,7 +251,7 @@ void GameWindow::Show(bool show) {
         // Some window managers place a window where they like when it is
         // mapped; the engine's geometry wins.
         if (!fullScreen_)
-            SDL_SetWindowPosition(window_.get(), clientX_, clientY_ - BarHeight());
+            ApplyWindowedGeometry();
     } else {
         SDL_HideWindow(window_.get());
     }
@@ -264,7 +294,7 @@ void GameWindow::Redraw() {
         // 1:1 below the menu bar, never stretched to a size the window
         // manager forced on the window; scaled only in full screen.
         SDL_Rect dst = PictureRect();
-        if (!fullScreen_) {
+        if (!fullScreen_ && !transform_) {
             dst.w = textureWidth_;
             dst.h = textureHeight_;
         }

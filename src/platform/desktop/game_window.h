@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/desktop/menu_bar_view.h"
+#include "platform/desktop/screen_transform.h"
 #include "platform/desktop/sdl_handles.h"
 #include "platform/host.h"
 
@@ -50,6 +51,13 @@ class GameWindow {
     // outer size it stands for, when it is not the size the engine set.
     std::optional<std::pair<std::uint32_t, std::uint32_t>> UserResize(int width, int height) const;
 
+    // While the main window is in full screen, the other windows are placed
+    // and scaled as its picture is: a real point is origin + engine point x
+    // scale. None: the engine's coordinates are the real ones.
+    void SetScreenTransform(std::optional<ScreenTransform> t);
+    // The transform this window's full-screen picture gives the others.
+    ScreenTransform PictureTransform() const;
+
     // The emulated full screen: the window without frame over the whole
     // real display, the picture scaled into it with its aspect kept. The
     // user's display mode stays as it is.
@@ -88,6 +96,7 @@ class GameWindow {
     int frameWidth_ = 0, frameHeight_ = 0; // the classic frame around the client area
     std::unique_ptr<MenuBarView> menuBar_;
     bool fullScreen_ = false;
+    std::optional<ScreenTransform> transform_;
     std::optional<std::uint32_t> pendingChoice_; // chosen in the last frame of the bar
 };
 
