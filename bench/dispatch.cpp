@@ -1,6 +1,8 @@
 // Speed of the interpreter's dispatch: small script loops run through the
 // real slice loop (RunSlice) on a headless host whose instructions cost no
-// virtual time, so one slice runs the whole loop until its _end.
+// virtual time, so one slice runs the whole loop until its _end. Lua 5.4
+// runs the counter loop on a table field and on a local in the same run,
+// and the loops' speeds are printed as fractions of Lua's at the end.
 #include "asm/assembler.h"
 #include "commands/opcode_map.h"
 #include "core/engine.h"
@@ -8,10 +10,16 @@
 #include "core/program_profile.h"
 #include "core/vm_state.h"
 #include "platform/headless/headless_host.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
+#if KORVA_BENCH_LUA
+#include <lua.hpp>
+#endif
+
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,6 +43,7 @@ class LoopRunner {
         ResetOpcodeTable(e);
         FillKorvaOpcodeTable(e);
         e.levels[0].text = AssembleOrDie(source);
+        SyncCurrentText(e);
     }
 
     // Runs the script from its start to its _end.
@@ -86,6 +95,63 @@ void BM_LibraryDispatchLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_LibraryDispatchLoop)->Unit(benchmark::kMillisecond);
 
+#if KORVA_BENCH_LUA
+// The counter loop in Lua: `_inc` then `_if_goto loop, R10 < n`, on a field
+// of a table (as ScriptVars is an array the engine indexes) or on a local.
+constexpr const char* kLuaTableLoop = "local n = ...\n"
+                                      "local t = {i = 0}\n"
+                                      "repeat t.i = t.i + 1 until not (t.i < n)\n"
+                                      "return t.i\n";
+constexpr const char* kLuaLocalLoop = "local n = ...\n"
+                                      "local i = 0\n"
+                                      "repeat i = i + 1 until not (i < n)\n"
+                                      "return i\n";
+
+void RunLua(benchmark::State& state, const char* chunk) {
+    std::unique_ptr<lua_State, decltype(&lua_close)> owner(luaL_newstate(), &lua_close);
+    lua_State* L = owner.get();
+    if (!L || luaL_loadstring(L, chunk) != LUA_OK)
+        return state.SkipWithError("the Lua chunk did not load");
+    for (auto _ : state) {
+        lua_pushvalue(L, -1); // the compiled chunk stays below for the next run
+        lua_pushinteger(L, kLoops);
+        if (lua_pcall(L, 1, 1, 0) != LUA_OK || lua_tointeger(L, -1) != kLoops)
+            return state.SkipWithError("the Lua loop failed");
+        lua_pop(L, 1);
+    }
+}
+
+void BM_LuaTableFieldLoop(benchmark::State& state) {
+    RunLua(state, kLuaTableLoop);
+}
+BENCHMARK(BM_LuaTableFieldLoop)->Unit(benchmark::kMillisecond);
+
+void BM_LuaLocalLoop(benchmark::State& state) {
+    RunLua(state, kLuaLocalLoop);
+}
+BENCHMARK(BM_LuaLocalLoop)->Unit(benchmark::kMillisecond);
+#endif
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    korva::bench::RatioReporter reporter;
+    if (!korva::bench::RunBenchmarks(argc, argv, reporter))
+        return 1;
+    // Every loop runs kLoops rounds, so a ratio of loops per second is the
+    // inverse ratio of the times.
+    const double table = reporter.Seconds("BM_LuaTableFieldLoop");
+    const double local = reporter.Seconds("BM_LuaLocalLoop");
+    for (const char* name : {"BM_CounterLoop", "BM_ExpressionLoop", "BM_LibraryDispatchLoop"}) {
+        const double t = reporter.Seconds(name);
+        if (t <= 0)
+            continue;
+        std::printf("%-24s %6.1f M loops/s", name, kLoops / t / 1e6);
+        if (table > 0)
+            std::printf(", %.2fx Lua 5.4 table field (%.1f M/s)", table / t, kLoops / table / 1e6);
+        if (local > 0)
+            std::printf(", %.2fx Lua 5.4 local (%.1f M/s)", local / t, kLoops / local / 1e6);
+        std::printf("\n");
+    }
+    return 0;
+}

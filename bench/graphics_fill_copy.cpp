@@ -143,14 +143,7 @@ void BM_DissolveStep(benchmark::State& state) {
 BENCHMARK(BM_DissolveStep)->Unit(benchmark::kMicrosecond);
 
 void BM_Memcpy(benchmark::State& state) {
-    std::vector<std::uint8_t> from(static_cast<std::size_t>(kSurfaceBytes), 0x5A);
-    std::vector<std::uint8_t> to(from.size());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    Finish(state);
+    korva::bench::MemcpyBaseline(state, kSurfaceBytes);
 }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 
@@ -160,16 +153,8 @@ int main(int argc, char** argv) {
     korva::bench::RatioReporter reporter;
     if (!korva::bench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    const double memcpy = reporter.Seconds("BM_Memcpy");
-    if (memcpy <= 0)
-        return 0;
-    // Every benchmark moves the same number of bytes, so the fraction of the
-    // memcpy's bandwidth is the inverse ratio of the times.
-    for (const char* name : {"BM_Fill24", "BM_Copy24", "BM_KeyedCopy24", "BM_DissolveStep"}) {
-        const double t = reporter.Seconds(name);
-        if (t > 0)
-            std::printf("%-16s %.2f of memcpy bandwidth (%.1f us; memcpy %.1f us)\n", name,
-                        memcpy / t, t * 1e6, memcpy * 1e6);
-    }
+    // Every benchmark moves the same number of bytes as the memcpy.
+    korva::bench::PrintBandwidthRatios(
+        reporter, "BM_Memcpy", {"BM_Fill24", "BM_Copy24", "BM_KeyedCopy24", "BM_DissolveStep"});
     return 0;
 }

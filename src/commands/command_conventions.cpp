@@ -54,13 +54,13 @@ std::string NamedMessage(const std::string& sjisName, std::string_view utf8Phras
 int FatalCommandError(Engine& e, const std::string& sjisText) {
     if (!e.app.closingFlag) {
         ScriptMessageBox(e, sjisText, BoxButtons::Ok);
-        QuitEngine(e);
+        QuitEngineAfterError(e);
     }
     return -1;
 }
 
 int QuitAfterServiceBox(Engine& e) {
-    QuitEngine(e);
+    QuitEngineAfterError(e);
     return -1;
 }
 
@@ -69,7 +69,7 @@ bool RetryCancelLoop(Engine& e, const std::function<bool()>& service, const std:
         // A program closed while the box was open stops asking as Cancel does.
         if (ScriptMessageBox(e, sjisText, BoxButtons::RetryCancel) == IdCancel ||
             e.app.closingFlag) {
-            QuitEngine(e);
+            QuitEngineAfterError(e);
             return false;
         }
     }
@@ -100,7 +100,7 @@ int FinishResultVarCommand(Engine& e, bool succeeded) {
     }
     if (succeeded)
         return 0;
-    QuitEngine(e);
+    QuitEngineAfterError(e);
     return -1;
 }
 

@@ -14,7 +14,8 @@ enum class LibKind { None, Byte, Word };
 
 // Operand kinds, one letter each, in the order the handler reads them:
 //   V value expression, R expression naming a variable, T inline text,
-//   L label (u32 offset), B byte, D u32 word.
+//   L label (u32 offset), B byte, D u32 word, X the removal program's
+//   six-byte record (a constant, a variable or a variable's variable).
 // A trailing group in [] is optional and taken whole (groups may nest, as in
 // "RRRR[V]" inside another group); a kind followed by * repeats to the end of
 // the instruction.
@@ -26,7 +27,9 @@ struct CommandInfo {
     const char* operands;
 };
 
-// Every command, sorted by opcode, then by sub-command.
+// Every command, sorted by opcode, then by sub-command. The extension opcodes
+// 0x300 to 0x31F are different commands in the two programs: such an opcode
+// may have a row for each.
 std::span<const CommandInfo> CommandTable();
 
 // The command with this name, or nullptr.

@@ -247,42 +247,6 @@ struct ProgmanSession {
 
 } // namespace
 
-// --- The folder dialog ---------------------------------------------------------
-
-namespace {
-
-// At most `room` bytes of whole characters: a lead byte whose trail byte
-// would not fit (or is missing) ends the text.
-std::string WholeCharsPrefix(const std::string& text, std::size_t room) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t step = IsSjisLead(static_cast<std::uint8_t>(text[i])) ? 2 : 1;
-        if (i + step > room || i + step > text.size())
-            break;
-        i += step;
-    }
-    return text.substr(0, i);
-}
-
-} // namespace
-
-void RunDirDialog(Engine& e) {
-    DirDialogParams& p = e.dialogs.dir;
-    p.ok = 0;
-    const std::size_t room = p.maxLength > 1 ? static_cast<std::size_t>(p.maxLength) - 1 : 0;
-    DialogRequest request;
-    request.kind = DialogKind::FolderInput;
-    request.caption = p.caption;
-    request.prompt = p.prompt;
-    request.maxLength = room;
-    request.cancelLabel = Sjis("ｷｬﾝｾﾙ");
-    request.browseTitle = Sjis("ディレクトリーを指定して下さい。");
-    std::string text = WholeCharsPrefix(p.path, room);
-    int answer = RunDialogBracket(e, request, text);
-    p.path = WholeCharsPrefix(text, room);
-    p.ok = answer == IdOk ? 1 : 0;
-}
-
 // --- Program Manager -----------------------------------------------------------
 
 int ProgmanExecute(Engine& e, const std::string& command) {

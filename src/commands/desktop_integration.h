@@ -13,11 +13,7 @@ namespace korva {
 struct Engine;
 struct ShellLink;
 
-// The folder dialog on e.dialogs.dir, in the dialog bracket (mode 1 while
-// open, the release wait after): `ok` is 1 after OK, and the path holds the
-// edit's last text also after Cancel, at most max length - 1 bytes and
-// never half a character.
-void RunDirDialog(Engine& e);
+// The folder dialog is RunDirDialog (core/dialog.h).
 
 // One or more Program Manager commands ("[CreateGroup(name)][AddItem(...)]").
 // 1 when every command was carried out, else 0.

@@ -4,9 +4,11 @@
 #include "commands/library_dispatch.h"
 #include "core/engine.h"
 #include "core/operands.h"
+#include "core/program_profile.h"
 #include "core/script_vars.h"
 #include "graphics/image_decoders.h"
 #include "graphics/image_load.h"
+#include "graphics/image_plugins.h"
 #include "graphics/palette.h"
 #include "graphics/save_bmp.h"
 
@@ -137,6 +139,46 @@ int CmdLoadGrph24b(Engine& e) {
     return 0;
 }
 
+// Graph lib 35: V n, V key, V posmode, V x, V y, T file [, R vx, R vy, R vw, R vh].
+int GraphLoadGrph256To24(Engine& e) {
+    const int n = EvalInt(e);
+    const int key = EvalInt(e);
+    const int posMode = EvalInt(e);
+    ImagePlacement& placement = e.images.packedTo24;
+    placement.x = EvalInt(e);
+    placement.y = EvalInt(e);
+    const std::string raw = GetStrOperand(e);
+    bool report = false;
+    std::int32_t vx = 0, vy = 0, vw = 0, vh = 0;
+    if (MoreOperands(e)) {
+        vx = EvalVarRef(e);
+        vy = EvalVarRef(e);
+        vw = EvalVarRef(e);
+        vh = EvalVarRef(e);
+        report = true;
+    }
+    if (e.operandFault)
+        return 0;
+    // The name buffer is the 24-bit image command's.
+    const std::string& file = ExpandIntoNameBuffer(e, NameBuffer::LoadGrph24b, raw);
+    if (LoadGrph256To24(e, file, n, key, posMode) == 0)
+        return QuitAfterServiceBox(e);
+    if (report) {
+        SetVar(e, vx, placement.x);
+        SetVar(e, vy, placement.y);
+        SetVar(e, vw, placement.w);
+        SetVar(e, vh, placement.h);
+    }
+    return 0;
+}
+
+// Graph lib 36: the scan for image plug-ins (the removal program has none).
+int GraphLoadImagePlugins(Engine& e) {
+    if (e.profile.kind == ProgramKind::Korva)
+        LoadImagePlugins(e);
+    return 0;
+}
+
 // V n, V x, V y, V w, V h, T file [, R res].
 int CmdSaveGrph(Engine& e) {
     const int n = EvalInt(e);
@@ -161,6 +203,8 @@ void FillImageCommands(Engine& e) {
     t[0x096] = &CmdLoadGrph256b;
     t[0x0A3] = &CmdLoadGrph24b;
     SetLibSubCommand(e, CommandLib::SaveGrph, 0, &CmdSaveGrph);
+    SetLibSubCommand(e, CommandLib::GraphLib, 35, &GraphLoadGrph256To24);
+    SetLibSubCommand(e, CommandLib::GraphLib, 36, &GraphLoadImagePlugins);
 }
 
 } // namespace korva

@@ -12,6 +12,8 @@ int CmdLoadGrph16(Engine& e);
 int CmdLoadGrph24b(Engine& e);
 // _save_grph, sub-command 0 of save grph: entered past the sub-command word.
 int CmdSaveGrph(Engine& e);
+int GraphLoadGrph256To24(Engine& e);
+int GraphLoadImagePlugins(Engine& e);
 
 // Part of FillDrawingCommands.
 void FillImageCommands(Engine& e);

@@ -1,21 +1,40 @@
 #include "commands/opcode_map.h"
 
+#include "commands/anime_commands.h"
+#include "commands/chip_sprite_commands.h"
 #include "commands/draw_commands.h"
 #include "commands/file_commands.h"
 #include "commands/library_dispatch.h"
+#include "commands/line_commands.h"
+#include "commands/menu_commands.h"
+#include "commands/palette_commands.h"
 #include "commands/script_flow_commands.h"
+#include "commands/sound_commands.h"
+#include "commands/system_mouse_lib.h"
+#include "commands/text_commands.h"
+#include "commands/window_commands.h"
 #include "core/box_commands.h"
 #include "core/data_opcodes.h"
+#include "core/debug_windows.h"
+#include "core/display_mode.h"
 #include "core/engine.h"
 #include "core/event_entry.h"
 #include "core/events.h"
 #include "core/flow_opcodes.h"
 #include "core/state_commands.h"
 #include "files/archive.h"
+#include "graphics/animation.h"
+#include "graphics/blend_tables.h"
+#include "graphics/chips.h"
 #include "graphics/copy.h"
 #include "graphics/copy_patterns.h"
 #include "graphics/graphics_hooks.h"
+#include "graphics/image_plugins.h"
+#include "graphics/sprites.h"
 #include "graphics/timed_rect.h"
+#include "removal/pair_table_opcodes.h"
+#include "text/glyphs.h"
+#include "text/text_hooks.h"
 
 namespace korva {
 
@@ -37,6 +56,16 @@ void FillBaseCommands(Engine& e) {
     FillFlowOpcodes(e);
     FillEventOpcodes(e);
     FillDrawingCommands(e);
+    FillPaletteCommands(e);
+    FillSoundCommands(e);
+    FillMessageTextCommands(e);
+    FillChipSpriteCommands(e);
+    FillLineCommands(e);
+    FillAnimeCommands(e);
+    FillWindowCommands(e);
+    FillMenuCommands(e);
+    FillSystemMouseLib(e);
+    FillWheelLib(e);
     FillFileCommands(e);
     FillSystemCommands(e);
     FillFileTimeLib(e);
@@ -52,16 +81,32 @@ void FillBaseCommands(Engine& e) {
 // The subsystem resets of ResetEngine, in its order: blend tables, text
 // state, copy patterns and the timed fill, key bindings, buttons, wheel map.
 void ResetEngineParts(Engine& e) {
+    InitBlendTables(e);
+    ResetAnimeTable(e);
+    ResetTextEngine(e);
     InitCopyPat(e);
     ClsRectTickReset(e);
     ResetInputState(e);
 }
 
-// The timed fills and copies of wait modes 2 and 3, the same in both programs.
+// What AppTerm frees of the subsystems, in its order: chips and sprites, the
+// glyph work bitmap and the user glyphs, then the text fonts (plug-ins,
+// icons, CD, MIDI and video join here as they are built).
+void FreeSubsystems(Engine& e) {
+    ChipFree(e);
+    FreeSpriteMemory(e);
+    FreeGlyphLayer(e);
+}
+
+// The timed fills and copies of wait modes 2 and 3 and the click-wait
+// animation, the same in both programs.
 void InstallFillCopyHooks(Engine& e) {
     e.hooks.ResetEngineParts = &ResetEngineParts;
     e.hooks.ClsRectTick = &ClsRectTick;
     e.hooks.CopyRectTick = &CopyRectTick;
+    e.hooks.StartWaitAnime = &StartWaitAnime;
+    e.hooks.EndWaitAnime = &EndWaitAnime;
+    e.hooks.FreeSubsystems = &FreeSubsystems;
 }
 
 // KORVA's extension opcodes (transitions and the other extend commands) go
@@ -71,7 +116,9 @@ void FillKorvaExtensionSlots(Engine&) {}
 // The removal program's pair-table opcodes (ExtendPairLib in all 32 slots
 // 0x300 to 0x31F) go here; its stub variants of KORVA commands (the mixer
 // lib's sub-commands among them) are set after the base commands.
-void FillPeltanPairTableSlots(Engine&) {}
+void FillPeltanPairTableSlots(Engine& e) {
+    FillPairTableSlots(e);
+}
 
 } // namespace
 
@@ -93,8 +140,14 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallGraphicsHooks(e);
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
+    InstallTextHooks(e);
+    InstallDisplayHooks(e);
+    InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
+    e.hooks.StopWaveSound = &StopWaveSoundAtExit;
+    e.hooks.AnimeTick = &AnimeTick;
+    e.hooks.FreeImagePlugins = &FreeImagePlugins;
 }
 
 // The removal program has no volume fades, gauge or animation tick: those
@@ -105,6 +158,10 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallGraphicsHooks(e);
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
+    e.hooks.StopWaveSound = &StopWaveSoundAtExit;
+    InstallTextHooks(e);
+    InstallDisplayHooks(e);
+    InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);
 }
 

@@ -62,7 +62,7 @@ int CmdWaitClick(Engine& e) {
     e.textSurface = EvalInt(e);
     e.pageFullFlag = 0;
     PushVmState(e, kModeClickWait);
-    if (e.waitAnimeSlot != -1 && e.hooks.StartWaitAnime)
+    if (e.waitAnime.kind != -1 && e.hooks.StartWaitAnime)
         e.hooks.StartWaitAnime(e);
     return 1;
 }

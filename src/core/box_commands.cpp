@@ -89,10 +89,32 @@ int CmdInputDialog(Engine& e) {
     return e.app.closingFlag ? -1 : 1;
 }
 
+// R var, V s, V off, V maxlen, T caption, T prompt, the texts as stored: the
+// folder dialog on the string destination, as the input dialog does.
+int CmdDirDialog(Engine& e) {
+    e.scriptIP += 4;
+    std::int32_t var = EvalVarRef(e);
+    std::int32_t s = EvalInt(e);
+    std::int32_t off = EvalInt(e);
+    std::int32_t maxLength = EvalInt(e);
+    DirDialogParams& p = e.dialogs.dir;
+    p.caption = GetStrOperand(e);
+    p.prompt = GetStrOperand(e);
+    p.maxLength = maxLength;
+    std::int64_t address = StrByteAddress(e, s, off);
+    p.path = maxLength > 1 ? ReadStrBytes(e, address) : std::string();
+    RunDirDialog(e);
+    if (maxLength > 0)
+        WriteStrBytes(e, address, p.path + '\0');
+    SetVar(e, var, p.ok);
+    return e.app.closingFlag ? -1 : 1;
+}
+
 void FillBoxOpcodes(Engine& e) {
     auto& t = e.opcodeTable;
     t[0x033] = &CmdMessageBox;
     t[0x04B] = &CmdAboutDialog;
+    t[0x04C] = &CmdDirDialog;
     t[0x04D] = &CmdInputDialog;
 }
 

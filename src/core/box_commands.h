@@ -1,5 +1,5 @@
 // The script commands that show a message box or one of the engine's dialogs:
-// _message_box, _about_dialog and _input_dialog. Each halts the interpreter
+// _message_box, _about_dialog, _dir_dialog and _input_dialog. Each halts the interpreter
 // in mode 1 while its box is open and yields into a release wait after it.
 #pragma once
 
@@ -18,6 +18,7 @@ BoxIcon BoxIconOfType(std::uint32_t type);
 
 int CmdMessageBox(Engine& e);
 int CmdInputDialog(Engine& e);
+int CmdDirDialog(Engine& e);
 
 // Puts the handlers into the opcode table.
 void FillBoxOpcodes(Engine& e);

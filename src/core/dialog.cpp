@@ -1,6 +1,7 @@
 #include "core/dialog.h"
 
 #include "core/engine.h"
+#include "core/sjis_text.h"
 #include "core/vm_state.h"
 #include "platform/sjis.h"
 
@@ -70,22 +71,43 @@ int RunDialogBracket(Engine& e, DialogRequest request, std::string& text) {
     return answer;
 }
 
+namespace {
+
+// One edited text in a buffer of `size` bytes: the edit takes size - 1 bytes,
+// the buffer's last byte is its NUL. The answer is IdOk or IdCancel.
+int RunEditDialog(Engine& e, DialogRequest request, std::int32_t size, std::string& text) {
+    const std::size_t room = size > 1 ? static_cast<std::size_t>(size) - 1 : 0;
+    request.maxLength = room;
+    std::string edit = WholeChars(text, room);
+    int answer = RunDialogBracket(e, request, edit);
+    text = WholeChars(edit, room);
+    return answer;
+}
+
+} // namespace
+
 void RunInputDialog(Engine& e) {
     InputDialogParams& p = e.dialogs.input;
     p.resultFlag = 0;
-    // The edit takes size - 1 bytes; the buffer's last byte is its NUL.
-    const std::size_t room = p.size > 1 ? static_cast<std::size_t>(p.size) - 1 : 0;
     DialogRequest request;
     request.kind = DialogKind::TextInput;
     request.caption = p.caption;
     request.prompt = p.prompt;
     request.okLabel = p.okLabel;
     request.cancelLabel = p.cancelLabel;
-    request.maxLength = room;
-    std::string text = WholeChars(p.destination, room);
-    int answer = RunDialogBracket(e, request, text);
-    p.destination = WholeChars(text, room);
-    p.resultFlag = answer == IdOk ? 1 : 0;
+    p.resultFlag = RunEditDialog(e, request, p.size, p.destination) == IdOk ? 1 : 0;
+}
+
+void RunDirDialog(Engine& e) {
+    DirDialogParams& p = e.dialogs.dir;
+    p.ok = 0;
+    DialogRequest request;
+    request.kind = DialogKind::FolderInput;
+    request.caption = p.caption;
+    request.prompt = p.prompt;
+    request.cancelLabel = Sjis("ｷｬﾝｾﾙ");
+    request.browseTitle = Sjis("ディレクトリーを指定して下さい。");
+    p.ok = RunEditDialog(e, request, p.maxLength, p.path) == IdOk ? 1 : 0;
 }
 
 } // namespace korva

@@ -36,4 +36,8 @@ int RunDialogBracket(Engine& e, DialogRequest request, std::string& text);
 // Cancel), at most size - 1 bytes and never half a character.
 void RunInputDialog(Engine& e);
 
+// The folder dialog on e.dialogs.dir in the bracket, likewise: ok is 1 after
+// OK and the path holds the edit's last text.
+void RunDirDialog(Engine& e);
+
 } // namespace korva

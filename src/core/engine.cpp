@@ -4,10 +4,6 @@
 
 namespace korva {
 
-namespace {
-const std::vector<std::uint8_t> kNoText;
-} // namespace
-
 Engine::Engine(Host& h, const ProgramProfile& p) : host(h), profile(p) {
     if (profile.InstallSubsystems)
         profile.InstallSubsystems(*this);
@@ -15,16 +11,18 @@ Engine::Engine(Host& h, const ProgramProfile& p) : host(h), profile(p) {
 
 Engine::~Engine() = default;
 
-const std::vector<std::uint8_t>& CurrentText(const Engine& e) {
-    const TextLevel* running = &e.levels[static_cast<std::size_t>(e.textLevel)];
+std::vector<std::uint8_t>* ResolveCurrentText(Engine& e) {
+    TextLevel* running = &e.levels[static_cast<std::size_t>(e.textLevel)];
     if (running->aliasOf >= 0) // an event handler in another level's text
         running = &e.levels[static_cast<std::size_t>(running->aliasOf)];
-    const TextLevel& level = *running;
-    if (level.libIndex >= 0) {
-        const TextBuffer& lib = e.libTable[static_cast<std::size_t>(level.libIndex)];
-        return lib ? *lib : kNoText;
-    }
-    return level.text ? *level.text : kNoText;
+    TextBuffer& text = running->libIndex >= 0
+                           ? e.libTable[static_cast<std::size_t>(running->libIndex)]
+                           : running->text;
+    return text ? &*text : &e.noText;
+}
+
+void SyncCurrentText(Engine& e) {
+    e.runningText = ResolveCurrentText(e);
 }
 
 void ReportOnce(Engine& e, int kind, const std::string& line) {
@@ -32,6 +30,10 @@ void ReportOnce(Engine& e, int kind, const std::string& line) {
     if (e.debugLog.reported[k])
         return;
     e.debugLog.reported[k] = true;
+    ReportLine(e, line);
+}
+
+void ReportLine(Engine& e, const std::string& line) {
     e.debugLog.lines.push_back(line);
     e.host.DebugOutput(line);
 }

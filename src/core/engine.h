@@ -6,17 +6,25 @@
 #include "commands/copy_meter_state.h"
 #include "core/debug_log.h"
 #include "core/dialog_params.h"
+#include "core/display_records.h"
 #include "core/state_snapshot.h"
 #include "core/subsystem_hooks.h"
 #include "core/window_input.h"
 #include "files/file_state.h"
 #include "files/text_line_table.h"
+#include "graphics/animation.h"
+#include "graphics/blend_tables.h"
+#include "graphics/chips.h"
 #include "graphics/fill_copy_state.h"
 #include "graphics/image_records.h"
+#include "graphics/lines.h"
 #include "graphics/palette.h"
+#include "graphics/sprites.h"
 #include "graphics/surface.h"
 #include "graphics/zoom.h"
+#include "media/media_records.h"
 #include "platform/host.h"
+#include "text/text_records.h"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +53,7 @@ constexpr int kLibSlots = 1024;
 constexpr int kStrVarEntries = 1024;
 constexpr std::uint32_t kEngineTimerId = 100;
 constexpr std::uint32_t kEngineTimerMs = 55;
+constexpr DisplayMode kDesktopMode{1024, 768, 16}; // the emulated desktop at start
 
 // The nineteen start-up settings, numbered 1 to 19 as the string table numbers them.
 struct StartupConfig {
@@ -58,8 +67,10 @@ struct AppPaths {
     std::string modulePath; // Windows path of the program file
     std::string exeDir;     // ends in a backslash
     std::string baseName;
-    std::string installDir; // empty or ends in a backslash
-    std::string cdromDir;   // empty or ends in a backslash; the CD-ROM prompt edits it
+    std::string installDir;  // empty or ends in a backslash
+    std::string cdromDir;    // empty or ends in a backslash; the CD-ROM prompt edits it
+    std::string configFile;  // the configuration file start-up looked for
+    bool configRead = false; // false: the string table's defaults were used
 };
 
 struct AppState {
@@ -86,6 +97,8 @@ struct AppState {
     std::string mainClassName;
     int teardownDone = 0;   // AppTerm ran
     int destroyPending = 0; // the main window was destroyed; its destroy handling runs next
+    int endedByError = 0;   // a script error or a failed command ended the program
+    int startupFailed = 0;  // InitPre or InitNext failed, or the main window was not made
 };
 
 // The font made at start-up for the text engine.
@@ -97,7 +110,7 @@ struct FontDesc {
 };
 
 struct RunAtExit {
-    std::string commandLine; // 288 bytes in the original
+    std::string commandLine; // a 288-byte buffer with its NUL
     std::string directory;
 };
 
@@ -168,7 +181,21 @@ struct Engine {
     PaletteState palette;
     FillCopyState fillCopy; // timed fills and copies, copy patterns, MmxAvailable
     ImageLoadState images;  // the image placements, the packed-to-24-bit palette, Pt1ChannelMask
-    int menuHeight = 19;    // the main window's menu bar, as last measured
+    GlyphState glyphs;      // the work bitmap, user glyphs, blend weights
+    TextState text;         // fonts, writing direction, the message being typed
+    BlendTables blend;      // FadeTable and ProductTable
+    ChipPool chips;
+    SpriteMemory sprites;
+    LinePointList linePoints{};
+    AnimeTable anime;
+    WaitAnime waitAnime; // the click-wait animation
+    int menuHeight = 19; // the main window's menu bar, as last measured
+    FrameMetrics frameMetrics;
+    DisplayState display{kDesktopMode, kDesktopMode, {}, false};
+    WheelMap wheelMap;
+    MenuStore menus;
+    DebugWindows debugWindows;
+    int cursorShown = 1; // the cursor as the script's show and hide commands left it
 
     // Interpreter
     std::vector<std::int32_t> scriptVars;
@@ -183,6 +210,12 @@ struct Engine {
     int textLevel = 0;            // current text level
     std::array<TextLevel, kTextLevels> levels;
     std::array<TextBuffer, kLibSlots> libTable;
+    // The text the current level runs, resolved through its library or alias
+    // by SyncCurrentText whenever the level, its text, a library's text or an
+    // alias changes, so the operand readers need not resolve it per byte.
+    // Never null: `noText` stands for a level without a text.
+    std::vector<std::uint8_t> noText;
+    std::vector<std::uint8_t>* runningText = &noText;
     std::string libName; // the library file name _lib_load expanded last
     std::array<std::int32_t, kSocStackSize> socStack{};
     int socDepth = 0;
@@ -198,7 +231,6 @@ struct Engine {
     int skipFlag = 0;
     int pageFullFlag = 0;
     int textSurface = 0;
-    int waitAnimeSlot = -1;
     int resultVarRequestFatal = 1; // no result variable was given
     int resultVarRequest = 0;      // its ScriptVars index
     CommandBuffers commandBuffers; // the texts the commands expanded last
@@ -222,14 +254,26 @@ struct Engine {
     CopyMeterState copyMeter;
     std::string progmanGroup; // the group the Program Manager's item commands act on
 
+    // Sound
+    WaveSlotTable waveSlots;
+
     DebugLog debugLog;
     DebWinLog debWin; // the debug-print commands' log
 };
 
 // The current level's text, or an empty text when it has none.
-const std::vector<std::uint8_t>& CurrentText(const Engine& e);
+inline const std::vector<std::uint8_t>& CurrentText(const Engine& e) {
+    return *e.runningText;
+}
+// Resolves the current level's text again; every change of TextLevel, of a
+// level's text, library number or alias, or of a library's text calls it.
+void SyncCurrentText(Engine& e);
+// The text the current level runs, resolved afresh (what SyncCurrentText stores).
+std::vector<std::uint8_t>* ResolveCurrentText(Engine& e);
 
 // Writes a line to the debug log the first time `kind` occurs.
 void ReportOnce(Engine& e, int kind, const std::string& line);
+// Writes a line to the debug log (UTF-8).
+void ReportLine(Engine& e, const std::string& line);
 
 } // namespace korva

@@ -4,7 +4,6 @@
 #include "core/script_error.h"
 #include "core/text_levels.h"
 #include "core/vm_state.h"
-#include "files/file_layer.h"
 
 namespace korva {
 
@@ -53,6 +52,7 @@ int EnterLabel(Engine& e, EventHook& hook) {
         else
             level.aliasOf = owner.level;
         level.eventDepth = e.socDepth;
+        SyncCurrentText(e);
     }
     if (!JumpTo(e, hook.target))
         return 0;
@@ -65,10 +65,8 @@ int EnterFile(Engine& e, int kind) {
     if (!HaveNextLevel(e))
         return Failed(e, "gosub text の stack が足りません");
     EnterNextLevel(e);
-    TextLevel& level = e.levels[static_cast<std::size_t>(e.textLevel)];
-    if (!LoadFile(e, e.textSlots[static_cast<std::size_t>(kFirstEventSlot + kind)], level.text, 0))
+    if (!LoadLevelText(e, e.textSlots[static_cast<std::size_t>(kFirstEventSlot + kind)]))
         return Failed(e, "so4 file が読み込めません");
-    level.keep = 0;
     e.scriptIP = 0;
     return Started(e);
 }

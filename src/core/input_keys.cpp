@@ -90,7 +90,7 @@ void ChoiceKey(Engine& e, int key, WindowId window) {
 void EndClickWait(Engine& e, int key) {
     e.waitResult = key;
     PopVmState(e);
-    if (e.waitAnimeSlot != -1 && e.hooks.EndWaitAnime)
+    if (e.waitAnime.kind != -1 && e.hooks.EndWaitAnime)
         e.hooks.EndWaitAnime(e);
     if (e.pageFullFlag == 1 && e.hooks.ClearTextPage)
         e.hooks.ClearTextPage(e, e.textSurface);

@@ -7,6 +7,8 @@
 #include "core/sjis_text.h"
 #include "core/vm_state.h"
 
+#include <array>
+#include <cassert>
 #include <cstdio>
 
 namespace korva {
@@ -24,16 +26,20 @@ std::string BrokenInstructionText(const Engine& e, std::uint32_t at) {
     return buffer;
 }
 
+bool AnyButtonDown(Engine& e) {
+    for (int k : {e.app.primaryButtonKey, e.app.secondaryButtonKey, vk::MButton})
+        if (e.host.GetAsyncKeyState(k) & 0x8000)
+            return true;
+    return false;
+}
+
 // Keys and buttons a release wait waits for.
 bool AllReleased(Engine& e) {
     const int keys[] = {vk::Return, vk::Space, vk::Escape, vk::Control, vk::Numpad0};
     for (int k : keys)
         if (e.host.GetAsyncKeyState(k) & 0x8000)
             return false;
-    for (int k : {e.app.primaryButtonKey, e.app.secondaryButtonKey, vk::MButton})
-        if (e.host.GetAsyncKeyState(k) & 0x8000)
-            return false;
-    return true;
+    return !AnyButtonDown(e);
 }
 
 void ReleaseStep(Engine& e) {
@@ -49,28 +55,129 @@ void ReleaseStep(Engine& e) {
 
 void EndClickWaitBySkip(Engine& e) {
     PopVmState(e);
-    if (e.waitAnimeSlot != -1 && e.hooks.EndWaitAnime)
+    if (e.waitAnime.kind != -1 && e.hooks.EndWaitAnime)
         e.hooks.EndWaitAnime(e);
     if (e.pageFullFlag == 1 && e.hooks.ClearTextPage)
         e.hooks.ClearTextPage(e, e.textSurface);
 }
 
+// What a wait's step leaves for the rest of the timer message.
+enum class Step {
+    Continue, // the message goes on (and repeats when mode 0 is current)
+    End,      // the program is ending: the message ends at once
+    SliceNow, // the wait ended; a further tick and a slice follow at once
+};
+
 // A wait whose subsystem this build does not have cannot end by itself; it
 // ends at once so that the script goes on.
-void PopIfMissing(Engine& e, const void* hook) {
+Step PopIfMissing(Engine& e, const void* hook) {
     if (!hook)
         PopVmState(e);
+    return Step::Continue;
 }
 
-// The engine tick of a wait mode. An event the tick enters runs its handler
-// above the wait first: the wait's own step (a pop, above all) waits for the
-// handler's return, or it would take the handler's mode 0 off the stack.
-enum class Tick { Failed, EventEntered, Done };
-Tick WaitTick(Engine& e) {
-    int depth = e.vm.depth;
-    if (!EngineTick(e))
-        return Tick::Failed;
-    return e.vm.depth != depth ? Tick::EventEntered : Tick::Done;
+Step TimedFillStep(Engine& e) {
+    if (e.hooks.ClsRectTick)
+        e.hooks.ClsRectTick(e);
+    return PopIfMissing(e, reinterpret_cast<const void*>(e.hooks.ClsRectTick));
+}
+
+Step TimedCopyStep(Engine& e) {
+    if (e.hooks.CopyRectTick)
+        e.hooks.CopyRectTick(e);
+    return PopIfMissing(e, reinterpret_cast<const void*>(e.hooks.CopyRectTick));
+}
+
+Step PauseStep(Engine& e) {
+    if (TimeReached(e.host.TimeGetTime(), e.pauseDeadline))
+        PopVmState(e);
+    return Step::Continue;
+}
+
+Step TypingStep(Engine& e) {
+    if (!e.hooks.TextTick) {
+        PopVmState(e);
+        return Step::Continue;
+    }
+    switch (e.hooks.TextTick(e, e.textSurface)) {
+    case 0:
+        PopVmState(e);
+        break;
+    case 2:
+        PushVmState(e, kModeClickWait);
+        if (e.waitAnime.kind != -1 && e.hooks.StartWaitAnime)
+            e.hooks.StartWaitAnime(e);
+        break;
+    case 3:
+        e.pauseDeadline += e.host.TimeGetTime();
+        PushVmState(e, kModePause);
+        break;
+    default:
+        break;
+    }
+    return Step::Continue;
+}
+
+// A medium that is missing counts as stopped.
+bool Playing(Engine& e, int (*isPlaying)(Engine&)) {
+    return isPlaying && isPlaying(e);
+}
+
+Step VideoOrClickStep(Engine& e) {
+    if (!Playing(e, e.hooks.IsVideoPlaying)) {
+        PopVmState(e);
+    } else if (e.app.activeFlag && AnyButtonDown(e)) {
+        PopVmState(e);
+        BeginReleaseWait(e, kModeRelease);
+    }
+    return Step::Continue;
+}
+
+Step WaitUntilStep(Engine& e) {
+    if (static_cast<std::int32_t>(e.host.TimeGetTime() - (e.waitUntilTime - 1000)) <= 0)
+        return Step::Continue;
+    e.host.BusyWaitUntil(e.waitUntilTime);
+    PopVmState(e);
+    return Step::SliceNow;
+}
+
+Step CdPlayingStep(Engine& e) {
+    if (!Playing(e, e.hooks.CdIsPlaying))
+        PopVmState(e);
+    return Step::Continue;
+}
+
+Step CopyMeterStep(Engine& e) {
+    if (!e.hooks.CopyFileMeter) {
+        PopVmState(e);
+        return Step::Continue;
+    }
+    int fatal = e.resultVarRequestFatal;
+    int r = e.hooks.CopyFileMeter(e, fatal);
+    if (r == 0) {
+        if (!fatal)
+            SetVar(e, e.resultVarRequest, 0);
+        PopVmState(e);
+    } else if (r == 1) {
+        if (fatal) {
+            QuitEngineAfterError(e);
+            return Step::End;
+        }
+        SetVar(e, e.resultVarRequest, 1);
+        PopVmState(e);
+    }
+    return Step::Continue;
+}
+
+Step ReleaseWaitStep(Engine& e) {
+    ReleaseStep(e);
+    return Step::Continue;
+}
+
+Step VideoToEndStep(Engine& e) {
+    if (!Playing(e, e.hooks.IsVideoPlaying))
+        PopVmState(e);
+    return Step::Continue;
 }
 
 // Mode 0: the tick, then a slice. False when the message must end at once.
@@ -80,59 +187,67 @@ bool RunningTick(Engine& e) {
     return RunSlice(e) != -1;
 }
 
+// The entries an event entry pushed above a wait, taken off while the wait's
+// step runs on its own entry.
+struct EntriesAbove {
+    std::array<int, kVmStackSize> modes{};
+    int count = 0;
+};
+
+EntriesAbove LiftAbove(Engine& e, int waitDepth) {
+    EntriesAbove above;
+    for (int d = waitDepth + 1; d <= e.vm.depth; ++d)
+        above.modes[static_cast<std::size_t>(above.count++)] =
+            e.vm.stack[static_cast<std::size_t>(d)];
+    e.vm.depth = waitDepth;
+    e.vm.mode = e.vm.stack[static_cast<std::size_t>(waitDepth)];
+    return above;
+}
+
+void PutBack(Engine& e, const EntriesAbove& above) {
+    for (int i = 0; i < above.count; ++i)
+        PushVmState(e, above.modes[static_cast<std::size_t>(i)]);
+}
+
+// A ticking wait: the engine tick, then the wait's own step, on every tick.
+// An event the tick entered has pushed its handler's mode 0 above the wait;
+// the step then acts on the wait's own entry beneath it (a wait that ends is
+// taken out from under the handler, one it starts goes in beneath it), so the
+// handler runs to its return and the script goes on after the wait. False
+// when the message must end at once.
+bool TickThenStep(Engine& e, Step (*step)(Engine&)) {
+    const int waitDepth = e.vm.depth;
+    if (!EngineTick(e))
+        return false;
+    if (e.vm.depth == waitDepth) {
+        Step s = step(e);
+        if (s == Step::SliceNow)
+            return RunningTick(e);
+        return s == Step::Continue;
+    }
+    EntriesAbove above = LiftAbove(e, waitDepth);
+    Step s = step(e);
+    PutBack(e, above);
+    // A wait that ended under a handler leaves the further slice to the
+    // handler's own round, which the message runs next.
+    return s != Step::End;
+}
+
 // One row of the mode table. False when the message must end at once.
 bool StepMode(Engine& e) {
-    Host& host = e.host;
     switch (e.vm.mode) {
     case kModeRunning:
         return RunningTick(e);
     case kModeBox:
         return true;
     case kModeTimedFill:
-        if (Tick t = WaitTick(e); t != Tick::Done)
-            return t == Tick::EventEntered;
-        if (e.hooks.ClsRectTick)
-            e.hooks.ClsRectTick(e);
-        PopIfMissing(e, reinterpret_cast<const void*>(e.hooks.ClsRectTick));
-        return true;
+        return TickThenStep(e, &TimedFillStep);
     case kModeTimedCopy:
-        if (Tick t = WaitTick(e); t != Tick::Done)
-            return t == Tick::EventEntered;
-        if (e.hooks.CopyRectTick)
-            e.hooks.CopyRectTick(e);
-        PopIfMissing(e, reinterpret_cast<const void*>(e.hooks.CopyRectTick));
-        return true;
+        return TickThenStep(e, &TimedCopyStep);
     case kModePause:
-        if (Tick t = WaitTick(e); t != Tick::Done)
-            return t == Tick::EventEntered;
-        if (TimeReached(host.TimeGetTime(), e.pauseDeadline))
-            PopVmState(e);
-        return true;
-    case kModeTyping: {
-        if (Tick t = WaitTick(e); t != Tick::Done)
-            return t == Tick::EventEntered;
-        if (!e.hooks.TextTick) {
-            PopVmState(e);
-            return true;
-        }
-        switch (e.hooks.TextTick(e, e.textSurface)) {
-        case 0:
-            PopVmState(e);
-            break;
-        case 2:
-            PushVmState(e, kModeClickWait);
-            if (e.waitAnimeSlot != -1 && e.hooks.StartWaitAnime)
-                e.hooks.StartWaitAnime(e);
-            break;
-        case 3:
-            e.pauseDeadline += host.TimeGetTime();
-            PushVmState(e, kModePause);
-            break;
-        default:
-            break;
-        }
-        return true;
-    }
+        return TickThenStep(e, &PauseStep);
+    case kModeTyping:
+        return TickThenStep(e, &TypingStep);
     case kModeClickWait:
         if (e.skipFlag == 1)
             EndClickWaitBySkip(e);
@@ -141,71 +256,20 @@ bool StepMode(Engine& e) {
     case kModeChoice:
         return EngineTick(e) != 0;
     case kModeVideoOrClick:
-        if (Tick t = WaitTick(e); t != Tick::Done)
-            return t == Tick::EventEntered;
-        if (!e.hooks.IsVideoPlaying || !e.hooks.IsVideoPlaying(e)) {
-            PopVmState(e);
-        } else if (e.app.activeFlag &&
-                   ((host.GetAsyncKeyState(e.app.primaryButtonKey) & 0x8000) ||
-                    (host.GetAsyncKeyState(e.app.secondaryButtonKey) & 0x8000) ||
-                    (host.GetAsyncKeyState(vk::MButton) & 0x8000))) {
-            PopVmState(e);
-            BeginReleaseWait(e, kModeRelease);
-        }
-        return true;
+        return TickThenStep(e, &VideoOrClickStep);
     case kModeWaitUntil:
-        if (Tick t = WaitTick(e); t != Tick::Done)
-            return t == Tick::EventEntered;
-        if (static_cast<std::int32_t>(host.TimeGetTime() - (e.waitUntilTime - 1000)) > 0) {
-            host.BusyWaitUntil(e.waitUntilTime);
-            PopVmState(e);
-            return RunningTick(e);
-        }
-        return true;
+        return TickThenStep(e, &WaitUntilStep);
     case kModeCdPlaying:
-        if (Tick t = WaitTick(e); t != Tick::Done)
-            return t == Tick::EventEntered;
-        if (!e.hooks.CdIsPlaying || !e.hooks.CdIsPlaying(e))
-            PopVmState(e);
-        return true;
-    case kModeCopyMeter: {
-        if (Tick t = WaitTick(e); t != Tick::Done)
-            return t == Tick::EventEntered;
-        if (!e.hooks.CopyFileMeter) {
-            PopVmState(e);
-            return true;
-        }
-        int fatal = e.resultVarRequestFatal;
-        int r = e.hooks.CopyFileMeter(e, fatal);
-        if (r == 0) {
-            if (!fatal)
-                SetVar(e, e.resultVarRequest, 0);
-            PopVmState(e);
-        } else if (r == 1) {
-            if (!fatal) {
-                SetVar(e, e.resultVarRequest, 1);
-                PopVmState(e);
-            } else {
-                QuitEngine(e);
-                return false;
-            }
-        }
-        return true;
-    }
+        return TickThenStep(e, &CdPlayingStep);
+    case kModeCopyMeter:
+        return TickThenStep(e, &CopyMeterStep);
     case kModeReleaseAfterDialog:
         ReleaseStep(e);
         return true;
     case kModeRelease:
-        if (Tick t = WaitTick(e); t != Tick::Done)
-            return t == Tick::EventEntered;
-        ReleaseStep(e);
-        return true;
+        return TickThenStep(e, &ReleaseWaitStep);
     case kModeVideoToEnd:
-        if (Tick t = WaitTick(e); t != Tick::Done)
-            return t == Tick::EventEntered;
-        if (!e.hooks.IsVideoPlaying || !e.hooks.IsVideoPlaying(e))
-            PopVmState(e);
-        return true;
+        return TickThenStep(e, &VideoToEndStep);
     default:
         ScriptError(e, "VmState が不正です");
         return false;
@@ -254,6 +318,8 @@ int RunSlice(Engine& e) {
     e.sliceDeadline = host.TimeGetTime() + kSliceMs;
     e.app.sliceWindow = e.app.mainWindow;
     while (true) {
+        // Every change of the running text resynchronises it.
+        assert(e.runningText == ResolveCurrentText(e));
         const auto& text = CurrentText(e);
         std::uint32_t at = e.scriptIP;
         // An instruction must have its header and lie wholly inside its text.

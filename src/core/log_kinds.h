@@ -20,10 +20,22 @@ enum LogKind : int {
     kLogPixelRange = 17,   // a rectangle or pixel outside its surface or window
     kLogPaletteRange = 18, // a palette index outside 0 to 255
     kLogEffectRange = 19,  // a dissolve effect number outside 0 to 17
-    kLogImageFormat = 20,  // an image format whose decoder this build does not have yet
+    kLogAnimeProgram = 21, // an animation program running past its data, or looping without a pause
     // Input and events (24 onward)
     kLogHeldEvents = 24, // events raised while a box was open beyond what is held back
     kLogKeyRange = 25,   // a virtual key outside 0 to 255 given to a key table
+    // Sound and media (28 onward)
+    kLogWaveSlotRange = 28, // a wave slot outside 0 to 255
+    // The removal program (32 onward)
+    kLogPairTableRange = 32, // a pair table that does not lie inside the variables
+    // Windows, menus, display (40 onward)
+    kLogWheelRange = 40,   // a wheel map entry outside 0 to 7
+    kLogMenuRange = 41,    // a menu slot outside 0 to 255 or a menu handle that is gone
+    kLogColorIndex = 42,   // a system colour index outside the table
+    kLogZoomCap = 43,      // a zoom percentage above the engine's limit
+    kLogDebugEdit = 44,    // a debug-window edit refused while a box is open
+    kLogSurfaceSize = 45,  // a surface size of 0, negative or above the limit
+    kLogWheelMessage = 46, // a wheel map message the engine has no message for
 };
 
 } // namespace korva

@@ -14,27 +14,21 @@ namespace {
 
 constexpr int kExprStackSize = 1024;
 
-std::vector<std::uint8_t>* MutableText(Engine& e) {
-    TextLevel* running = &e.levels[static_cast<std::size_t>(e.textLevel)];
-    if (running->aliasOf >= 0) // an event handler in another level's text
-        running = &e.levels[static_cast<std::size_t>(running->aliasOf)];
-    TextLevel& level = *running;
-    if (level.libIndex >= 0) {
-        TextBuffer& lib = e.libTable[static_cast<std::size_t>(level.libIndex)];
-        return lib ? &*lib : nullptr;
-    }
-    return level.text ? &*level.text : nullptr;
-}
-
-// True when n bytes are there at ScriptIP; otherwise the read is a fault of
-// the script, ScriptIP moves to the end and the read gives 0.
-bool Have(Engine& e, std::size_t n) {
-    const auto& text = CurrentText(e);
-    if (e.scriptIP <= text.size() && text.size() - e.scriptIP >= n)
-        return true;
+// A read that would pass the end of the running text is a fault of the
+// script: ScriptIP moves to the end and the read gives 0; the slice loop
+// then reports the broken instruction.
+[[gnu::cold, gnu::noinline]] void OperandPastText(Engine& e) {
     e.operandFault = 1;
     ReportOnce(e, kLogOperandPastText, "operand read past the end of the script text");
-    e.scriptIP = static_cast<std::uint32_t>(text.size());
+    e.scriptIP = static_cast<std::uint32_t>(e.runningText->size());
+}
+
+// True when n bytes are there at ScriptIP; otherwise the fault above.
+bool Have(Engine& e, std::size_t n) {
+    const std::size_t size = e.runningText->size();
+    if (e.scriptIP <= size && size - e.scriptIP >= n)
+        return true;
+    OperandPastText(e);
     return false;
 }
 
@@ -69,83 +63,108 @@ std::int32_t Remainder(Engine& e, std::int32_t a, std::int32_t b) {
     return a % b;
 }
 
-// The two stacks are not cleared: every entry is written before it is read
-// (the base slot by the constructor), and an expression is evaluated for
-// every operand of every instruction.
-struct Evaluation {
-    Evaluation() {
-        value[0] = 0;
-        var[0] = -1;
-    }
-    std::array<std::int32_t, kExprStackSize> value;
-    std::array<std::int32_t, kExprStackSize> var;
-    int top = 0; // the base slot is entry 0
+// What an expression leaves on top: its value and the variable it names
+// (-1 when it names none).
+struct ExprResult {
+    std::int32_t value = 0;
+    std::int32_t var = -1;
 };
 
-// The evaluator shared by EvalInt and EvalVarRef.
-void Evaluate(Engine& e, Evaluation& ev) {
-    const auto& text = CurrentText(e);
-    auto push = [&](std::int32_t value, std::int32_t var) {
-        if (ev.top + 1 >= kExprStackSize) {
+// ScriptVars[index] read without a call when the index is in range; the
+// checked read logs one that is not.
+std::int32_t VarAt(Engine& e, std::int32_t index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < e.scriptVars.size())
+        return e.scriptVars[static_cast<std::size_t>(index)];
+    return GetVar(e, index);
+}
+
+// The evaluator shared by EvalInt and EvalVarRef. It walks a local pointer
+// over the running text, bounded by the text's end (nothing that runs inside
+// an expression changes the text). The two stacks are locals that are not
+// cleared: every entry is written before it is read.
+ExprResult Evaluate(Engine& e) {
+    const std::uint8_t* const base = e.runningText->data();
+    const std::uint8_t* const end = base + e.runningText->size();
+    if (e.scriptIP > e.runningText->size()) {
+        OperandPastText(e);
+        return {};
+    }
+    const std::uint8_t* p = base + e.scriptIP;
+    // Most operands are one constant or one variable: 01 or 02, its word, 00.
+    if (end - p >= 6 && p[5] == 0x00 && (p[0] == 0x01 || p[0] == 0x02)) {
+        const std::int32_t word = Wrap(ReadU32(p + 1));
+        e.scriptIP += 6;
+        return p[0] == 0x01 ? ExprResult{word, -1} : ExprResult{VarAt(e, word), word};
+    }
+
+    std::array<std::int32_t, kExprStackSize> value;
+    std::array<std::int32_t, kExprStackSize> var;
+    std::size_t top = 0; // the base slot is entry 0
+    value[0] = 0;
+    var[0] = -1;
+    auto push = [&](std::int32_t v, std::int32_t index) {
+        if (top + 1 >= kExprStackSize)
             ReportOnce(e, kLogExprStack, "expression deeper than the evaluation stack");
-            ev.value[static_cast<std::size_t>(ev.top)] = value;
-            ev.var[static_cast<std::size_t>(ev.top)] = var;
-            return;
-        }
-        ++ev.top;
-        ev.value[static_cast<std::size_t>(ev.top)] = value;
-        ev.var[static_cast<std::size_t>(ev.top)] = var;
+        else
+            ++top;
+        value[top] = v;
+        var[top] = index;
     };
     while (true) {
-        if (!Have(e, 1))
-            return;
-        std::uint8_t item = text[e.scriptIP++];
-        auto t = static_cast<std::size_t>(ev.top);
-        auto below = static_cast<std::size_t>(ev.top > 0 ? ev.top - 1 : 0);
+        if (p == end) {
+            OperandPastText(e);
+            return {value[top], var[top]};
+        }
+        std::uint8_t item = *p++;
+        const std::size_t t = top;
+        const std::size_t below = top > 0 ? top - 1 : 0;
         switch (item) {
         case 0x00:
-            return;
+            e.scriptIP = static_cast<std::uint32_t>(p - base);
+            return {value[top], var[top]};
         case 0x01:
         case 0x02: {
-            if (!Have(e, 4))
-                return;
-            auto word = Wrap(ReadU32(&text[e.scriptIP]));
-            e.scriptIP += 4;
+            if (end - p < 4) {
+                OperandPastText(e);
+                return {value[top], var[top]};
+            }
+            auto word = Wrap(ReadU32(p));
+            p += 4;
             if (item == 0x01)
                 push(word, -1);
             else
-                push(GetVar(e, word), word);
+                push(VarAt(e, word), word);
             break;
         }
         case 0x82:
-            ev.var[t] = -1;
+            var[t] = -1;
             break;
         case 0x83:
-            ev.value[t] = Wrap(0u - static_cast<std::uint32_t>(ev.value[t]));
-            ev.var[t] = -1;
+            value[t] = Wrap(0u - static_cast<std::uint32_t>(value[t]));
+            var[t] = -1;
             break;
         case 0x84:
-            ev.value[t] = ~ev.value[t];
-            ev.var[t] = -1;
+            value[t] = ~value[t];
+            var[t] = -1;
             break;
         case 0x85:
-            ev.value[t] = ev.value[t] == 0 ? 1 : 0;
-            ev.var[t] = -1;
+            value[t] = value[t] == 0 ? 1 : 0;
+            var[t] = -1;
             break;
         case 0x86:
-            ev.value[t] = ev.var[t];
-            ev.var[t] = -1;
+            value[t] = var[t];
+            var[t] = -1;
             break;
         case 0x87: {
-            std::int32_t index = ev.value[t];
-            ev.value[t] = GetVar(e, index);
-            ev.var[t] = index;
+            std::int32_t index = value[t];
+            value[t] = VarAt(e, index);
+            var[t] = index;
             break;
         }
         default:
             if (item >= 0x88 && item <= 0x9B && item != 0x9A) {
-                std::int32_t a = ev.value[below];
-                std::int32_t b = ev.value[t];
+                std::int32_t a = value[below];
+                std::int32_t b = value[t];
                 auto ua = static_cast<std::uint32_t>(a);
                 auto ub = static_cast<std::uint32_t>(b);
                 std::int32_t r = 0;
@@ -205,14 +224,13 @@ void Evaluate(Engine& e, Evaluation& ev) {
                     r = (a != 0 || b != 0);
                     break;
                 case 0x9B:
-                    SetVar(e, ev.var[below], b);
+                    SetVar(e, var[below], b);
                     r = b;
                     break;
                 }
-                if (ev.top > 0)
-                    --ev.top;
-                ev.value[static_cast<std::size_t>(ev.top)] = r;
-                ev.var[static_cast<std::size_t>(ev.top)] = -1;
+                top = below;
+                value[top] = r;
+                var[top] = -1;
             }
             // Any other byte is ignored.
             break;
@@ -223,19 +241,15 @@ void Evaluate(Engine& e, Evaluation& ev) {
 } // namespace
 
 std::int32_t EvalInt(Engine& e) {
-    Evaluation ev;
-    Evaluate(e, ev);
-    return ev.value[static_cast<std::size_t>(ev.top)];
+    return Evaluate(e).value;
 }
 
 std::int32_t EvalVarRef(Engine& e) {
-    Evaluation ev;
-    Evaluate(e, ev);
-    return ev.var[static_cast<std::size_t>(ev.top)];
+    return Evaluate(e).var;
 }
 
 std::string GetStrOperand(Engine& e) {
-    const auto& text = CurrentText(e);
+    const auto& text = *e.runningText;
     if (e.scriptIP >= text.size()) {
         Have(e, 1);
         return {};
@@ -256,7 +270,7 @@ std::string GetStrOperand(Engine& e) {
 std::uint32_t GetDwordOperand(Engine& e) {
     if (!Have(e, 4))
         return 0;
-    std::uint32_t v = ReadU32(&CurrentText(e)[e.scriptIP]);
+    std::uint32_t v = ReadU32(e.runningText->data() + e.scriptIP);
     e.scriptIP += 4;
     return v;
 }
@@ -264,23 +278,22 @@ std::uint32_t GetDwordOperand(Engine& e) {
 std::uint8_t GetByteOperand(Engine& e) {
     if (!Have(e, 1))
         return 0;
-    return CurrentText(e)[e.scriptIP++];
+    return (*e.runningText)[e.scriptIP++];
 }
 
 void PutDwordOperand(Engine& e, std::uint32_t value) {
     if (!Have(e, 4))
         return;
-    auto* text = MutableText(e);
+    std::uint8_t* at = e.runningText->data() + e.scriptIP;
     for (int i = 0; i < 4; ++i)
-        (*text)[e.scriptIP + static_cast<std::uint32_t>(i)] =
-            static_cast<std::uint8_t>(value >> (8 * i));
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
     e.scriptIP += 4;
 }
 
 void PutByteOperand(Engine& e, std::uint8_t value) {
     if (!Have(e, 1))
         return;
-    (*MutableText(e))[e.scriptIP++] = value;
+    (*e.runningText)[e.scriptIP++] = value;
 }
 
 std::uint32_t InstrEnd(const Engine& e) {

@@ -9,9 +9,15 @@ namespace korva {
 int ScriptError(Engine& e, const std::string& utf8Text) {
     if (!e.app.closingFlag) {
         ScriptMessageBox(e, Sjis(utf8Text), BoxButtons::Ok);
-        QuitEngine(e);
+        QuitEngineAfterError(e);
     }
     return -1;
+}
+
+void QuitEngineAfterError(Engine& e) {
+    if (!e.app.closingFlag)
+        e.app.endedByError = 1;
+    QuitEngine(e);
 }
 
 void QuitEngine(Engine& e) {

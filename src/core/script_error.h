@@ -17,4 +17,8 @@ int ScriptError(Engine& e, const std::string& utf8Text);
 // once the current message has unwound.
 void QuitEngine(Engine& e);
 
+// QuitEngine for a program that ends because something failed (a script
+// error, a command given up after its box): the process exit status is 1.
+void QuitEngineAfterError(Engine& e);
+
 } // namespace korva

@@ -34,6 +34,7 @@ void ReleaseLib(Engine& e, std::int32_t n) {
     DetachLibrary(e, n);
     ForgetHooksInto(e, TextOwner{-1, n});
     FreeAndNull(Lib(e, n));
+    SyncCurrentText(e);
 }
 
 int CmdLibCall(Engine& e) {
@@ -52,6 +53,7 @@ int CmdLibCall(Engine& e) {
     TextLevel& level = e.levels[static_cast<std::size_t>(e.textLevel)];
     level.libIndex = n;
     level.keep = 1;
+    SyncCurrentText(e);
     e.scriptIP = 0;
     return 0;
 }
@@ -76,6 +78,7 @@ int CmdLibLoad(Engine& e) {
     e.libName = ExpandText(e, raw, kExpandPlain, kNameBufferSize);
     if (!LoadFile(e, e.libName, Lib(e, n), 0)) {
         FreeAndNull(Lib(e, n));
+        SyncCurrentText(e);
         return FailWithName(e, e.libName, " がライブラリーとして読み込めません");
     }
     return 0;

@@ -1,14 +1,19 @@
 #include "core/startup.h"
 
+#include "core/debug_windows.h"
+#include "core/display_mode.h"
 #include "core/engine.h"
 #include "core/frame_metrics.h"
 #include "core/game_state_snapshot.h"
 #include "core/interpreter.h"
+#include "core/menus.h"
 #include "core/message_box.h"
 #include "core/program_profile.h"
 #include "core/script_vars.h"
 #include "core/sjis_text.h"
+#include "core/text_levels.h"
 #include "core/vm_state.h"
+#include "core/wheel_map.h"
 #include "core/window_proc.h"
 #include "files/file_layer.h"
 #include "files/path_helpers.h"
@@ -89,25 +94,14 @@ void SplitModulePath(Engine& e) {
     e.paths.baseName = name.substr(0, name.find('.'));
 }
 
-void PlaceMainWindow(Engine& e) {
+void PlaceMainWindowAtStart(Engine& e) {
     Surface& s0 = e.surfaces[0];
-    s0.zoomWidth = s0.width * e.zoom.percentX / 100;
-    s0.zoomHeight = s0.height * e.zoom.percentY / 100;
     s0.exStyle = 0;
     s0.style = e.profile.mainWindowStyle;
     s0.type = 1;
     s0.zOrder = 0;
-    int frameW = GetFrameWidth(s0.style, s0.exStyle);
-    int frameH = GetFrameHeight(s0.style, s0.exStyle);
-    int top = GetTopNonClientHeight(e, s0.style, s0.exStyle);
-    s0.outerWidth = s0.width + 2 * frameW;
-    s0.outerHeight = s0.height + top + frameH;
-    s0.windowWidth = s0.zoomWidth + 2 * frameW;
-    s0.windowHeight = s0.zoomHeight + top + frameH;
-    int x = (FullScreenWidth(e) - s0.windowWidth) / 2;
-    int y = (FullScreenHeight(e) - s0.windowHeight) / 2;
-    s0.windowX = x;
-    s0.windowY = y < 0 ? 0 : y;
+    LayOutMainSurface(e);
+    CentreMainSurface(e);
 }
 
 bool CreateMainWindow(Engine& e) {
@@ -121,8 +115,11 @@ bool CreateMainWindow(Engine& e) {
     desc.y = s0.windowY;
     desc.width = s0.windowWidth;
     desc.height = s0.windowHeight;
-    desc.clientWidth = s0.zoomWidth;
-    desc.clientHeight = s0.zoomHeight;
+    // A size no backend makes (a .cfg of 100000 x 100000) gets a bounded
+    // window; the surface itself then fails its screen allocation with the
+    // box that start-up shows for it.
+    desc.clientWidth = BoundClientExtent(s0.zoomWidth);
+    desc.clientHeight = BoundClientExtent(s0.zoomHeight);
     desc.hasMenu = true;
     WindowId w = e.host.CreateWindow(desc);
     if (w == 0)
@@ -277,9 +274,10 @@ int InitPre(Engine& e) {
     }
     SplitModulePath(e);
 
-    std::string cfg = ConfigFileName(e.paths.modulePath);
-    bool haveConfig = e.host.Files().Exists(cfg) && ReadConfigFile(e, cfg);
-    if (!haveConfig && !LoadStringTable(e))
+    e.paths.configFile = ConfigFileName(e.paths.modulePath);
+    e.paths.configRead =
+        e.host.Files().Exists(e.paths.configFile) && ReadConfigFile(e, e.paths.configFile);
+    if (!e.paths.configRead && !LoadStringTable(e))
         return 0;
 
     for (int n = 1; n <= kConfigEntries; ++n)
@@ -327,7 +325,8 @@ int InitPre(Engine& e) {
 }
 
 int InitNext(Engine& e) {
-    e.menuTable[0] = 104; // the window menu resource
+    e.menuTable[0] = LoadWindowMenu(e);
+    DrawMenuBar(e);
 
     // ScriptVars: 2000 + N saved + M working variables.
     std::int64_t count =
@@ -365,10 +364,9 @@ int InitNext(Engine& e) {
             : 1;
 
     e.textLevel = 0;
-    if (!LoadFile(e, e.textSlots[0], e.levels[0].text, 0))
+    if (!LoadLevelText(e, e.textSlots[0]))
         return 0;
     e.scriptIP = 0;
-    e.levels[0].keep = 0;
     ResetScriptState(e);
 
     if (e.hooks.InitPalette)
@@ -414,20 +412,25 @@ void ResetScriptState(Engine& e) {
 }
 
 void ResetEngine(Engine& e) {
-    e.menuHeight = ClassicMetrics::CyMenu;
-    if (e.hooks.UpdateMenuHeight)
-        e.hooks.UpdateMenuHeight(e);
+    InitFrameMetrics(e);
+    UpdateMenuHeight(e);
     ResetScriptState(e);
     if (e.hooks.ResetEngineParts)
         e.hooks.ResetEngineParts(e);
+    WheelMapTerm(e);
     FreeStateSnapshot(e);
     e.waitKeyTable.fill(0);
     e.skipFlag = 0;
     e.waitResult = 0;
     e.lastChoiceKey = 0;
     e.runWithoutYield = 0;
-    e.waitAnimeSlot = -1;
+    e.waitAnime.kind = -1;
     e.keyEventMask.fill(0);
+    // A cursor a script hid is shown again.
+    if (e.cursorShown == 0) {
+        e.host.ShowCursor(true);
+        e.cursorShown = 1;
+    }
     e.app.engineReady = 1;
     e.noYieldCount = 0;
 }
@@ -455,9 +458,13 @@ void ClearMenuTable(Engine& e) {
 }
 
 void DestroyMenus(Engine& e) {
-    // Script menus live in the command subsystem; here only the slots go.
-    for (std::size_t n = 1; n < e.menuTable.size(); ++n)
+    for (std::size_t n = 1; n < e.menuTable.size(); ++n) {
+        if (e.menuTable[n] != 0)
+            DestroyMenu(e, e.menuTable[n]);
         e.menuTable[n] = 0;
+    }
+    if (e.menuTable[0] != 0)
+        DestroyMenu(e, e.menuTable[0]);
     e.menuTable[0] = 0;
 }
 
@@ -468,8 +475,7 @@ void AppTerm(Engine& e) {
     if (e.hooks.VolumeTerm)
         e.hooks.VolumeTerm(e);
     DestroyMenus(e);
-    if (e.hooks.RestoreDisplayModeAtExit)
-        e.hooks.RestoreDisplayModeAtExit(e);
+    RestoreDisplayModeAtExit(e, e.app.mainWindow);
     if (e.hooks.StopWaveSound)
         e.hooks.StopWaveSound(e);
     if (e.hooks.CloseArchive)
@@ -482,18 +488,26 @@ void AppTerm(Engine& e) {
     }
     for (TextBuffer& lib : e.libTable)
         FreeAndNull(lib);
+    SyncCurrentText(e);
     for (Surface& s : e.surfaces)
         s.dib = Dib{};
     e.palette.enginePalette.reset();
+    if (e.hooks.FreeImagePlugins)
+        e.hooks.FreeImagePlugins(e);
     FreeStateSnapshot(e);
     if (e.hooks.FreeSubsystems)
         e.hooks.FreeSubsystems(e);
     e.scriptVars = {};
     FreeTextLines(e);
+    WheelMapTerm(e);
+    CloseDebugWindows(e);
     e.app.defaultFontCreated = 0;
     FindFilesClose(e);
 }
 
+// The process exit status: 0 for a normal end (a second copy that ends
+// silently included), 1 when start-up failed or a failure ended the program,
+// so that whoever started it can tell.
 int WinMain(Engine& e) {
     e.textSlots[0].clear();
     int pre = InitPre(e);
@@ -501,11 +515,14 @@ int WinMain(Engine& e) {
         if (pre == 0)
             ShowStartupFailure(e, "初期化に失敗しました(InitPre)", false);
         AppTerm(e);
-        return 0;
+        e.app.startupFailed = pre == 0 ? 1 : 0;
+        return pre == 0 ? kExitFailure : kExitNormal;
     }
-    PlaceMainWindow(e);
-    if (!CreateMainWindow(e))
-        return 0;
+    PlaceMainWindowAtStart(e);
+    if (!CreateMainWindow(e)) {
+        e.app.startupFailed = 1;
+        return kExitFailure;
+    }
     e.host.ShowWindow(e.app.mainWindow, true);
     if (!InitNext(e)) {
         ShowStartupFailure(e, "初期化に失敗しました(InitNext)", true);
@@ -514,16 +531,17 @@ int WinMain(Engine& e) {
             e.host.DestroyWindow(e.app.mainWindow);
             e.app.mainWindow = 0;
         }
-        return 0;
+        e.app.startupFailed = 1;
+        return kExitFailure;
     }
 
     Message msg;
-    int exitCode = 0;
+    int exitCode = kExitNormal;
     while (e.host.GetMessage(msg, exitCode))
         DispatchMessage(e, msg);
 
     RunAtExitCommand(e);
-    return exitCode;
+    return e.app.endedByError ? kExitFailure : exitCode;
 }
 
 } // namespace korva

@@ -8,8 +8,11 @@ namespace korva {
 
 struct Engine;
 
+constexpr int kExitNormal = 0;
+constexpr int kExitFailure = 1; // start-up failed, or a failure ended the program
+
 // The whole life of the program: start-up, message loop, AppTerm, RunAtExit.
-// Returns the process exit code.
+// Returns the process exit status.
 int WinMain(Engine& e);
 
 int InitPre(Engine& e);  // 1 done, 0 failed, -1 end silently

@@ -151,7 +151,7 @@ bool IsCSpace(std::uint8_t c) {
 }
 
 // Leading white space, one sign, decimal digits; accumulated in 32 bits with
-// wrap, as the C library of the system's generation did.
+// wrap, so a number beyond the 32-bit range gives its low 32 bits.
 int32_t ParseDecimal(std::string_view s) {
     std::size_t i = 0;
     while (IsCSpace(ByteAt(s, i)))

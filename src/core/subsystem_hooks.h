@@ -82,9 +82,9 @@ struct SubsystemHooks {
     void (*OnVideoNotify)(Engine&, std::uint32_t wparam, std::int32_t lparam) = nullptr;
     // Shutdown
     void (*VolumeTerm)(Engine&) = nullptr;
-    void (*RestoreDisplayModeAtExit)(Engine&) = nullptr;
     void (*StopWaveSound)(Engine&) = nullptr;
     void (*CloseArchive)(Engine&) = nullptr;
+    void (*FreeImagePlugins)(Engine&) = nullptr; // KORVA only
     void (*FreeSubsystems)(Engine&) =
         nullptr; // plug-ins, icons, chips, sprites, CD, MIDI, video, glyphs
 };

@@ -9,7 +9,6 @@
 #include "core/text_expansion.h"
 #include "core/text_levels.h"
 #include "core/vm_state.h"
-#include "files/file_layer.h"
 
 #include <cstring>
 
@@ -21,10 +20,6 @@ constexpr const char* kNoLevelLeft = "gosub text の stack が足りません";
 
 std::string ExpandName(Engine& e, const std::string& raw) {
     return ExpandText(e, raw, kExpandPlain, kNameBufferSize);
-}
-
-TextLevel& CurrentLevel(Engine& e) {
-    return e.levels[static_cast<std::size_t>(e.textLevel)];
 }
 
 // The NUL-terminated text at `offset` of the current text, or false when it
@@ -51,10 +46,9 @@ int CmdGosubText(Engine& e) {
     ++e.noYieldCount;
     EnterNextLevel(e);
     e.textSlots[1] = ExpandName(e, raw);
-    if (!LoadFile(e, e.textSlots[1], CurrentLevel(e).text, 0))
+    if (!LoadLevelText(e, e.textSlots[1]))
         return FailWithName(e, e.textSlots[1],
                             "(so4 file) を _gosub_text しようとしましたが読み込めません");
-    CurrentLevel(e).keep = 0;
     e.scriptIP = 0;
     return 0;
 }
@@ -84,9 +78,8 @@ int CmdOnGosubText(Engine& e) {
         return ScriptError(e, kNoLevelLeft);
     EnterNextLevel(e);
     e.textSlots[1] = ExpandName(e, raw);
-    if (!LoadFile(e, e.textSlots[1], CurrentLevel(e).text, 0))
+    if (!LoadLevelText(e, e.textSlots[1]))
         return ScriptError(e, "so4 file が読み込めません");
-    CurrentLevel(e).keep = 0;
     e.scriptIP = 0;
     return 0;
 }

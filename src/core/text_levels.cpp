@@ -107,6 +107,7 @@ void EnterNextLevel(Engine& e) {
     TextLevel& level = Level(e, e.textLevel);
     FreeAndNull(level.text);
     level = TextLevel{};
+    SyncCurrentText(e);
 }
 
 void LeaveLevel(Engine& e) {
@@ -118,6 +119,7 @@ void LeaveLevel(Engine& e) {
     level = TextLevel{};
     if (e.textLevel > 0)
         --e.textLevel;
+    SyncCurrentText(e);
 }
 
 void ForgetHooksInto(Engine& e, TextOwner owner) {
@@ -139,6 +141,7 @@ void DetachLibrary(Engine& e, int n) {
         level.libIndex = -1;
         level.keep = 0;
     }
+    SyncCurrentText(e);
 }
 
 int LoadScriptLevel0(Engine& e, const std::string& name) {
@@ -153,16 +156,22 @@ int LoadScriptLevel0(Engine& e, const std::string& name) {
             hook.mode = 0;
     }
     e.textLevel = 0;
-    if (!LoadFile(e, name, Level(e, 0).text, 0))
-        return 0;
-    Level(e, 0).keep = 0;
-    return 1;
+    return LoadLevelText(e, name) ? 1 : 0;
+}
+
+bool LoadLevelText(Engine& e, const std::string& name) {
+    TextLevel& level = Level(e, e.textLevel);
+    const bool loaded = LoadFile(e, name, level.text, 0) != 0;
+    if (loaded)
+        level.keep = 0;
+    SyncCurrentText(e);
+    return loaded;
 }
 
 int FailWithName(Engine& e, const std::string& sjisName, const std::string& utf8Text) {
     if (!e.app.closingFlag) {
         ScriptMessageBox2(e, sjisName, Sjis(utf8Text), BoxButtons::Ok);
-        QuitEngine(e);
+        QuitEngineAfterError(e);
     }
     return -1;
 }

@@ -58,6 +58,10 @@ void ForgetHooksInto(Engine& e, TextOwner owner);
 // entry is freed or replaced, so no level runs freed code.
 void DetachLibrary(Engine& e, int n);
 
+// Loads `name` (a script file, packed) as the current level's own text;
+// false when it cannot be loaded.
+bool LoadLevelText(Engine& e, const std::string& name);
+
 // Frees every level's own text (libraries stay in LibTable), TextLevel = 0,
 // and loads `name` into level 0; 1 loaded, 0 not.
 int LoadScriptLevel0(Engine& e, const std::string& name);

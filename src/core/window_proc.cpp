@@ -4,7 +4,9 @@
 #include "core/window_proc.h"
 
 #include "core/about_box.h"
+#include "core/debug_windows.h"
 #include "core/dialog.h"
+#include "core/display_mode.h"
 #include "core/engine.h"
 #include "core/events.h"
 #include "core/input.h"
@@ -13,6 +15,7 @@
 #include "core/script_error.h"
 #include "core/sjis_text.h"
 #include "core/startup.h"
+#include "core/wheel_map.h"
 #include "graphics/palette.h"
 #include "graphics/surface_window.h"
 #include "graphics/zoom.h"
@@ -48,7 +51,7 @@ void RestoreDisplayOrQuit(Engine& e, int reason) {
         return;
     ScriptMessageBox(e, Sjis("window の作り替えに失敗しました(restore_display_setting)"),
                      BoxButtons::Ok);
-    QuitEngine(e);
+    QuitEngineAfterError(e);
 }
 
 void OnActivateApp(Engine& e, bool active) {
@@ -76,8 +79,10 @@ void OnActivateApp(Engine& e, bool active) {
     SortSurfaceZOrder(e);
 }
 
+} // namespace
+
 // The client size decides the zoom, so the window stays on the zoom grid.
-void OnSize(Engine& e, std::int32_t size) {
+void OnMainWindowSize(Engine& e, std::int32_t size) {
     if (e.input.sizeSeen && size == e.input.lastSize)
         return;
     e.input.sizeSeen = true;
@@ -91,6 +96,8 @@ void OnSize(Engine& e, std::int32_t size) {
                  static_cast<int>(height * 100 / s0.height));
     e.palette.palettePending = 1;
 }
+
+namespace {
 
 void OnDisplayChange(Engine& e) {
     if (e.app.fullScreen)
@@ -143,7 +150,17 @@ void MainWndProc(Engine& e, const Message& m) {
         e.host.PresentWindow(m.window);
         break;
     case Msg::Size:
-        OnSize(e, m.lparam);
+        OnMainWindowSize(e, m.lparam);
+        break;
+    case Msg::SizeRequest: {
+        auto bits = static_cast<std::uint32_t>(m.lparam);
+        OnMainWindowSizeRequest(e, static_cast<int>(bits & 0xFFFF), static_cast<int>(bits >> 16));
+        break;
+    }
+    case Msg::WheelRoll:
+        // Taken only where the system registers the message.
+        if (e.app.wheelMessageId != 0)
+            OnWheelRollMsg(e, m.window, m.wparam);
         break;
     case Msg::ActivateApp:
         OnActivateApp(e, m.wparam != 0);
@@ -222,6 +239,8 @@ void DispatchMessage(Engine& e, const Message& m) {
     if (e.app.mainWindow != 0 && !ContinueSurfaceDrag(e, m)) {
         if (m.window == e.app.mainWindow) {
             MainWndProc(e, m);
+        } else if (int kind = DebugWindowKindOf(e, m.window); kind >= 0) {
+            DebugWndProc(e, static_cast<DebugWindowKind>(kind), m);
         } else {
             int slot = SlotOfWindow(e, m.window);
             if (slot > 0)

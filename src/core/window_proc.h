@@ -28,6 +28,10 @@ void SubWndProc(Engine& e, int slot, const Message& m);
 // window while the program is active and nothing else was.
 WindowId FocusWindow(const Engine& e);
 
+// WM_SIZE of the main window (lparam: client width | height << 16): the zoom
+// follows the client size.
+void OnMainWindowSize(Engine& e, std::int32_t size);
+
 // The destroy handling of the main window: AppTerm, then the quit message.
 void OnMainWindowDestroyed(Engine& e);
 

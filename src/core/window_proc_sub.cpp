@@ -3,6 +3,7 @@
 // the native drag by its drag band or as a whole, and palette messages.
 #include "core/engine.h"
 #include "core/input.h"
+#include "core/wheel_map.h"
 #include "core/window_proc.h"
 #include "graphics/palette.h"
 #include "graphics/surface_window.h"
@@ -109,6 +110,10 @@ void SubWndProc(Engine& e, int slot, const Message& m) {
     case Msg::Wheel:
         if (e.hooks.OnMouseWheel)
             e.hooks.OnMouseWheel(e, m.window, static_cast<std::int32_t>(m.wparam));
+        break;
+    case Msg::WheelRoll:
+        if (e.app.wheelMessageId != 0)
+            OnWheelRollMsg(e, m.window, m.wparam);
         break;
     case Msg::QueryNewPalette:
         OnQueryNewPalette(e, slot, FocusWindow(e));

@@ -65,8 +65,8 @@ std::size_t WholeCharacters(std::string_view s, std::size_t limit) {
 RegPath SplitRegPath(std::string_view path) {
     path = UpToNul(path);
     RegPath p;
-    // The digit's arithmetic is done on the signed char of the original's
-    // compiler, so a stray byte gives the same odd handle.
+    // The digit is taken as a signed char, so a byte from 0x80 on gives a
+    // handle below the root keys rather than above them.
     auto digit = static_cast<std::int32_t>(static_cast<signed char>(path.empty() ? 0 : path[0]));
     p.root = 0x80000000u + static_cast<std::uint32_t>(digit - '0');
     p.body = path.size() > 3 ? std::string(path.substr(3)) : std::string();

@@ -41,6 +41,39 @@ void PaletteDestination::Store(Engine& e, std::int64_t i, std::uint32_t entry) c
     }
 }
 
+void PaletteDestination::StoreLowBytes(Engine& e, std::int64_t i, std::uint8_t b0, std::uint8_t b1,
+                                       std::uint8_t b2) const {
+    const std::uint32_t low =
+        b0 | static_cast<std::uint32_t>(b1) << 8 | static_cast<std::uint32_t>(b2) << 16;
+    switch (kind) {
+    case Kind::None:
+        return;
+    case Kind::Table:
+        if (table != nullptr && i >= 0 && i < static_cast<std::int64_t>(table->size())) {
+            std::uint32_t& place = (*table)[static_cast<std::size_t>(i)];
+            place = (place & 0xFF000000u) | low;
+        } else {
+            ReportOnce(e, kLogPaletteRange, "palette entry out of range: " + std::to_string(i));
+        }
+        return;
+    case Kind::Vars: {
+        const auto old = static_cast<std::uint32_t>(GetVar(e, firstVar + i));
+        SetVar(e, firstVar + i, static_cast<std::int32_t>((old & 0xFF000000u) | low));
+        return;
+    }
+    }
+}
+
+bool PaletteDestination::Fits(Engine& e, std::int64_t count) const {
+    if (kind != Kind::Vars || count <= 0)
+        return true;
+    if (VarInRange(e, firstVar) && VarInRange(e, firstVar + count - 1))
+        return true;
+    ReportOnce(e, kLogVarRange,
+               "palette destination outside the variables: " + std::to_string(firstVar));
+    return false;
+}
+
 std::optional<std::uint16_t> ReadLe16(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
     if (offset > bytes.size() || bytes.size() - offset < 2)
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include "graphics/bmp_reader.h"
 #include "graphics/dib_draw.h"
 #include "graphics/image_decoders.h"
+#include "graphics/image_plugins.h"
 #include "graphics/rect_paint.h"
 #include "graphics/window_blit.h"
 
@@ -54,12 +55,6 @@ std::string ExtensionOf(const std::string& name) {
     return ext;
 }
 
-// The place argument of the packed decoders: the placement mode plus 1, in
-// the system's wrapping arithmetic.
-int PackedPlace(int posMode) {
-    return static_cast<int>(static_cast<std::uint32_t>(posMode) + 1u);
-}
-
 std::span<const std::uint8_t> Bytes(const std::vector<std::uint8_t>& buffer, std::size_t size) {
     return {buffer.data(), size};
 }
@@ -70,8 +65,12 @@ int LoadJpeg(Engine& e, const std::string& name, int slot, int key, int posMode)
     if (!ReadWholeImageFile(e, name, 0, file, size))
         return 0;
     std::vector<std::uint8_t> dib;
-    if (JpegDecode(e, Bytes(file, size), dib) != 0)
+    const int code = JpegDecode(Bytes(file, size), dib);
+    if (code != kJpegDecoded) {
+        // No box, as the system has it; the log says which file and why.
+        ReportLine(e, "JPEG not decoded (code " + std::to_string(code) + "): " + Cp932ToUtf8(name));
         return 0;
+    }
     const std::span<const std::uint8_t> block(dib);
     const std::uint32_t headerSize = ReadLe32(block, 0).value_or(0);
     const std::span<const std::uint8_t> bits =
@@ -155,7 +154,29 @@ void DrawIndexRect(Engine& e, Surface& s, const IndexImage& from, const ColorTab
         ReportOnce(e, kLogPixelRange, "packed picture outside its surface was clipped");
 }
 
+// A packed file shorter than its fixed header: the damaged-file box.
+bool HeaderPresent(Engine& e, const std::string& name, std::size_t size, std::size_t header) {
+    if (size >= header)
+        return true;
+    ReportDamagedImage(e, name);
+    return false;
+}
+
+// The index rows of an 8-bit surface.
+IndexImage IndexRowsOf(Engine& e, int slot) {
+    IndexImage target;
+    if (Surface* s = SurfaceAt(e, slot)) {
+        target.pixels = s->dib.pixels;
+        target.rowPitch = s->stride;
+    }
+    return target;
+}
+
 } // namespace
+
+int PackedPlace(int posMode) {
+    return static_cast<int>(static_cast<std::uint32_t>(posMode) + 1u);
+}
 
 bool ReadWholeImageFile(Engine& e, const std::string& name, std::size_t spare,
                         std::vector<std::uint8_t>& buffer, std::size_t& size) {
@@ -202,13 +223,25 @@ int LoadGrph256(Engine& e, const std::string& name, int slot, int palMode,
     const std::span<const std::uint8_t> data = Bytes(file, size);
     if (StartsWithBm(data))
         return LoadBmp8(e, name, data, slot,
-                        palMode == 1 ? PaletteDestination::Nowhere() : palette);
-    IndexImage target;
-    if (Surface* s = SurfaceAt(e, slot)) {
-        target.pixels = s->dib.pixels;
-        target.rowPitch = s->stride;
-    }
-    DecodeGrph256(e, data, palMode, palette, palBase, target, transKey, PackedPlace(posMode), x, y);
+                        palMode == kPackedPaletteDropped ? PaletteDestination::Nowhere() : palette);
+    if (!HeaderPresent(e, name, size, kGrph256HeaderBytes))
+        return 0;
+    DecodeGrph256(e, data, palMode, palette, palBase, IndexRowsOf(e, slot), transKey,
+                  PackedPlace(posMode), x, y);
+    return 1;
+}
+
+int LoadGrph16(Engine& e, const std::string& name, int slot, int palMode,
+               const PaletteDestination& palette, int transKey, int posMode, int x, int y,
+               int palBase) {
+    std::vector<std::uint8_t> file;
+    std::size_t size = 0;
+    if (!ReadWholeImageFile(e, name, 0, file, size))
+        return 0;
+    if (!HeaderPresent(e, name, size, kGrph16HeaderBytes))
+        return 0;
+    DecodeGrph16(e, Bytes(file, size), palMode, palette, palBase, IndexRowsOf(e, slot), transKey,
+                 PackedPlace(posMode), x, y);
     return 1;
 }
 
@@ -232,9 +265,12 @@ int LoadGrph256To24(Engine& e, const std::string& name, int slot, int key, int p
         return 1;
     }
 
+    if (!HeaderPresent(e, name, size, kGrph256HeaderBytes))
+        return 0;
     ImagePlacement& p = e.images.packedTo24;
-    const PackedPlacement placed = DecodeGrph256(e, data, 0, PaletteDestination::IntoTable(palette),
-                                                 0, image, kNoKey, PackedPlace(posMode), p.x, p.y);
+    const PackedPlacement placed =
+        DecodeGrph256(e, data, kPackedPaletteToTable, PaletteDestination::IntoTable(palette), 0,
+                      image, kNoKey, PackedPlace(posMode), p.x, p.y);
     if (!placed.placed || !s)
         return 1;
     p = {placed.x, placed.y, placed.w, placed.h};

@@ -42,6 +42,13 @@ int LoadGrph256(Engine& e, const std::string& name, int slot, int palMode,
                 const PaletteDestination& palette, int transKey, int posMode, int x, int y,
                 int palBase);
 
+// A packed 16-colour image file into 8-bit surface `slot`: the whole-file
+// read (its boxes included), the decode, 1; 0 when the file cannot be read
+// or is shorter than its header (the damaged-file box).
+int LoadGrph16(Engine& e, const std::string& name, int slot, int palMode,
+               const PaletteDestination& palette, int transKey, int posMode, int x, int y,
+               int palBase);
+
 // A packed 256-colour image (or an 8-bit BMP, at (0, 0) without a key) into
 // 24-bit surface `slot` through its own palette, at and into the
 // packed-to-24-bit placement. Key -2 none, -1 the image's own key, any

@@ -25,6 +25,13 @@ struct PaletteDestination {
     // Entry i as one 32-bit value (for BMP entries the bytes blue, green,
     // red, reserved read little-endian).
     void Store(Engine& e, std::int64_t i, std::uint32_t entry) const;
+    // The low three bytes of place i; its fourth byte keeps its value.
+    void StoreLowBytes(Engine& e, std::int64_t i, std::uint8_t b0, std::uint8_t b1,
+                       std::uint8_t b2) const;
+    // Whether places 0 to count - 1 all exist. A run of variables that would
+    // start below 0 or end past the table is refused whole (logged once), so
+    // a palette never lands half in the variables.
+    bool Fits(Engine& e, std::int64_t count) const;
 };
 
 } // namespace korva

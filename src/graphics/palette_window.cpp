@@ -47,7 +47,7 @@ int TogglePaletteWindow(Engine& e, WindowId mainWindow) {
                            e.palette.windowPosY) ||
         !CreateDIB(e, kPaletteWindowSlot, e.palette.dibColorTable, 8)) {
         ScriptMessageBox(e, Sjis("palette window の初期化に失敗しました"), BoxButtons::Ok);
-        QuitEngine(e);
+        QuitEngineAfterError(e);
         return -1;
     }
     DrawSwatches(s);

@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "core/log_kinds.h"
 #include "core/message_box.h"
+#include "core/script_error.h"
 #include "core/sjis_text.h"
 #include "graphics/surface_window.h"
 #include "graphics/window_blit.h"
@@ -254,11 +255,14 @@ void FreeSurface(Engine& e, int slot) {
     if (!s)
         return;
     if (s->Shown() && s->window != 0) {
+        // The main window going away ends the program in order, as its
+        // destroy message does; its pixels go with the teardown, so nothing
+        // the script runs until then finds them freed.
+        if (s->window == e.app.mainWindow) {
+            QuitEngine(e);
+            return;
+        }
         e.host.DestroyWindow(s->window);
-        // The main window going away ends the program, as its destroy
-        // message does; the teardown runs once the current message unwinds.
-        if (s->window == e.app.mainWindow)
-            e.app.destroyPending = 1;
     }
     s->dib = Dib{};
     s->window = 0;

@@ -80,7 +80,7 @@ int change_window(Engine& e, int destSlot, int srcSlot, WindowId window, int x, 
     if (!OpenSurfaceWindow(e, window, destSlot, src.zOrder, x, y) ||
         !CreateDIB(e, destSlot, e.palette.dibColorTable, bits)) {
         ScriptMessageBox(e, Sjis("初期化に失敗しました(change_window)"), BoxButtons::Ok);
-        QuitEngine(e);
+        QuitEngineAfterError(e);
         return 0;
     }
     CopyTextFields(dst, src);

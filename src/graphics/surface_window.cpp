@@ -4,6 +4,7 @@
 #include "core/frame_metrics.h"
 #include "core/message_box.h"
 #include "core/sjis_text.h"
+#include "core/wrap_arith.h"
 #include "graphics/window_blit.h"
 
 #include <algorithm>
@@ -15,10 +16,6 @@ namespace korva {
 
 namespace {
 
-// The platform makes no window larger than this on either axis; the records
-// keep what the zoom asks for, only the framebuffer is bounded.
-constexpr int kMaxClientExtent = 4096;
-
 int FrameWidth(const Surface& s) {
     return GetFrameWidth(s.style, s.exStyle);
 }
@@ -29,29 +26,18 @@ int TopHeight(const Engine& e, const Surface& s) {
     return GetTopNonClientHeight(e, s.style, s.exStyle);
 }
 
-int ClampExtent(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, 0, kMaxClientExtent));
-}
-
-// The client size the system gives a window of the surface's `winsize`.
+// The client size the system gives a window of the surface's `winsize`; the
+// records keep what the zoom asks for, only the window is bounded.
 int ClientWidth(const Surface& s) {
-    return ClampExtent(std::int64_t{s.windowWidth} - 2 * FrameWidth(s));
+    return BoundClientExtent(std::int64_t{s.windowWidth} - 2 * FrameWidth(s));
 }
 int ClientHeight(const Engine& e, const Surface& s) {
-    return ClampExtent(std::int64_t{s.windowHeight} - TopHeight(e, s) - FrameHeight(s));
-}
-
-int Scaled(int size, int percent) {
-    return static_cast<int>(std::int64_t{size} * percent / 100);
-}
-
-int Wrap(std::int64_t v) {
-    return static_cast<int>(static_cast<std::uint32_t>(v));
+    return BoundClientExtent(std::int64_t{s.windowHeight} - TopHeight(e, s) - FrameHeight(s));
 }
 
 void ComputeZoomSize(const Engine& e, Surface& s) {
-    s.zoomWidth = Scaled(s.width, e.zoom.percentX);
-    s.zoomHeight = Scaled(s.height, e.zoom.percentY);
+    s.zoomWidth = ScalePercent(s.width, e.zoom.percentX);
+    s.zoomHeight = ScalePercent(s.height, e.zoom.percentY);
 }
 
 // The window rectangle of a window the engine made: the shown surface that
@@ -114,17 +100,17 @@ int OpenSurfaceWindow(Engine& e, WindowId parent, int slot, int zorder, int x, i
     }
     ComputeZoomSize(e, s);
     const int frameW = FrameWidth(s);
-    s.outerWidth = Wrap(std::int64_t{2} * frameW + s.width);
-    s.outerHeight = Wrap(std::int64_t{s.height} + FrameHeight(s) + TopHeight(e, s));
-    s.windowWidth = Wrap(std::int64_t{s.outerWidth} - s.width + s.zoomWidth);
-    s.windowHeight = Wrap(std::int64_t{s.outerHeight} - s.height + s.zoomHeight);
+    s.outerWidth = Wrap32(std::int64_t{2} * frameW + s.width);
+    s.outerHeight = Wrap32(std::int64_t{s.height} + FrameHeight(s) + TopHeight(e, s));
+    s.windowWidth = Wrap32(std::int64_t{s.outerWidth} - s.width + s.zoomWidth);
+    s.windowHeight = Wrap32(std::int64_t{s.outerHeight} - s.height + s.zoomHeight);
 
     const Surface& main = e.surfaces[0];
     const Surface* p = SurfaceOfWindow(e, parent);
     WindowPoint parentCorner = p ? WindowCorner(*p) : WindowPoint{};
     WindowPoint at{
-        Wrap(std::int64_t{parentCorner.x} + FrameWidth(main) + x - frameW),
-        Wrap(std::int64_t{parentCorner.y} + TopHeight(e, main) + y - TopHeight(e, s)),
+        Wrap32(std::int64_t{parentCorner.x} + FrameWidth(main) + x - frameW),
+        Wrap32(std::int64_t{parentCorner.y} + TopHeight(e, main) + y - TopHeight(e, s)),
     };
     if (e.app.fullScreen == 1)
         at = ClampWinPos(at, s, FullScreenWidth(e), FullScreenHeight(e));
@@ -206,13 +192,13 @@ WindowPoint ClampWinPos(WindowPoint position, const Surface& s, int screenWidth,
     // The lower bound comes last and wins when the two conflict.
     x = std::max<std::int64_t>(x, (-3 * w) / 4);
     y = std::max<std::int64_t>(y, (-3 * h) / 4);
-    return {Wrap(x), Wrap(y)};
+    return {Wrap32(x), Wrap32(y)};
 }
 
 WindowPoint UpdateWinSize(Engine& e, Surface& s) {
     ComputeZoomSize(e, s);
-    s.windowWidth = Wrap(std::int64_t{s.zoomWidth} + s.outerWidth - s.width);
-    s.windowHeight = Wrap(std::int64_t{s.outerHeight} - s.height + s.zoomHeight);
+    s.windowWidth = Wrap32(std::int64_t{s.zoomWidth} + s.outerWidth - s.width);
+    s.windowHeight = Wrap32(std::int64_t{s.outerHeight} - s.height + s.zoomHeight);
     return WindowCorner(s);
 }
 
@@ -232,8 +218,8 @@ int SaveSurfaceWindowOffsets(Engine& e, WindowId mainWindow) {
     WindowPoint origin = main ? ClientCorner(e, *main) : WindowPoint{};
     // Every pair, also those of surfaces that are not shown, loses the origin.
     for (WindowOffset& pair : e.surfaceWindowOffsets) {
-        pair.x = Wrap(std::int64_t{pair.x} - origin.x);
-        pair.y = Wrap(std::int64_t{pair.y} - origin.y);
+        pair.x = Wrap32(std::int64_t{pair.x} - origin.x);
+        pair.y = Wrap32(std::int64_t{pair.y} - origin.y);
     }
     return 1;
 }
@@ -259,8 +245,8 @@ int ResizeWin1(Engine& e, WindowId mainWindow) {
         if (!s.HasDib() || !HasShownWindow(s))
             continue;
         WindowOffset& pair = e.surfaceWindowOffsets[static_cast<std::size_t>(n - 1)];
-        pair.x = Wrap(std::int64_t{pair.x} + origin.x);
-        pair.y = Wrap(std::int64_t{pair.y} + origin.y);
+        pair.x = Wrap32(std::int64_t{pair.x} + origin.x);
+        pair.y = Wrap32(std::int64_t{pair.y} + origin.y);
         WindowPoint p = ClampWinPos({pair.x, pair.y}, s, FullScreenWidth(e), FullScreenHeight(e));
         if (!MoveOrAsk(e, n, p, "画面のサイズの変更ができません(MoveWindow/ResizeWin1)"))
             return 0;

@@ -6,6 +6,7 @@
 // Utf8; each backend converts where a text leaves for the user or the disk.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -15,7 +16,9 @@
 
 namespace korva {
 
+class AudioMixer;
 class FileNamespace;
+class GlyphFonts;
 class LauncherFolder;
 class RegistryStore;
 struct SelfRemovalRequest;
@@ -49,6 +52,8 @@ enum class Msg : std::uint16_t {
     DisplayChange,   // the display mode changed
     MciNotify,       // a media device's completion notice; wparam/lparam the notice
     ImeNotify,       // wparam = the input method editor's notice
+    SizeRequest,     // the user resizes the window: lparam = outer width | height << 16
+    WheelRoll,       // the registered wheel message: wparam = the signed rotation
 
     User, // engine-private posted messages; wparam/lparam its own
 };
@@ -89,6 +94,23 @@ struct Framebuffer {
     std::vector<std::uint32_t> pixels;
 };
 
+// No backend keeps pixels for a client area larger than this on either axis:
+// the engine asks for no larger window, and a backend bounds what it is given
+// all the same, so no size from a script or a .cfg reaches an allocation.
+constexpr int kMaxClientExtent = 4096;
+
+// A client extent as a backend makes it: 0 to kMaxClientExtent.
+inline int BoundClientExtent(std::int64_t extent) {
+    return static_cast<int>(std::clamp<std::int64_t>(extent, 0, kMaxClientExtent));
+}
+
+// Sizes the framebuffer for a client area (bounded as above), all black.
+inline void ResizeFramebuffer(Framebuffer& fb, int width, int height) {
+    fb.width = BoundClientExtent(width);
+    fb.height = BoundClientExtent(height);
+    fb.pixels.assign(static_cast<std::size_t>(fb.width) * static_cast<std::size_t>(fb.height), 0);
+}
+
 enum class BoxButtons { Ok, RetryCancel, OkCancel, YesNo, YesNoCancel };
 enum class BoxIcon { None, Warning, Information, Error, Question };
 // Answers use the system's button ids.
@@ -125,6 +147,35 @@ struct DialogRequest {
     // folder chosen there replaces the edit's text.
     std::optional<std::string> browseTitle;
 };
+
+// The menu bar of a window as the engine's menus hold it. Texts are
+// Shift-JIS with "&" marking the access key; a bitmap item shows its pixels.
+struct MenuBarItem {
+    std::string text;
+    std::uint32_t id = 0;    // the command id sent when it is chosen
+    std::uint32_t flags = 0; // the system's MF_ bits: checked, grayed, separator, popup...
+    std::vector<MenuBarItem> children; // a popup's items
+    Framebuffer bitmap;                // a bitmap item's picture (0 x 0 when none)
+};
+constexpr std::uint32_t kMfGrayed = 0x0001, kMfDisabled = 0x0002, kMfBitmap = 0x0004,
+                        kMfChecked = 0x0008, kMfPopup = 0x0010, kMfMenuBarBreak = 0x0020,
+                        kMfMenuBreak = 0x0040, kMfOwnerDraw = 0x0100, kMfByPosition = 0x0400,
+                        kMfSeparator = 0x0800;
+
+// What a debug window shows: rows of Shift-JIS text in character cells,
+// from the engine's own scroll position. The engine keeps the source alive
+// while the window is open.
+class DebugWindowSource {
+  public:
+    virtual ~DebugWindowSource() = default;
+    virtual int RowCount() const = 0;
+    virtual std::string Row(int row) const = 0;
+    virtual int ScrollRow() const = 0;
+    virtual int ScrollColumn() const = 0;
+};
+// The character cell of the debug windows in pixels; their clicks arrive as
+// client points that the engine turns into rows and columns with it.
+constexpr int kDebugCellWidth = 8, kDebugCellHeight = 16;
 
 // A named single-instance lock; released when the object goes away.
 class NamedLock {
@@ -206,9 +257,38 @@ class Host {
     // The input method editor, on only while an input dialog is open.
     virtual void EnableIme(bool /*on*/) {}
 
+    // --- Sound ----------------------------------------------------------------
+    // The mixer every sound plays through. Headless it has rendered up to the
+    // virtual clock's present whenever it is asked for; the desktop opens its
+    // audio device the first time.
+    virtual AudioMixer& Mixer() = 0;
+
+    // --- Menus, cursor, debug windows -------------------------------------
+    // Shows the menu bar of the window (empty: no items). The bar's height is
+    // the metrics table's; the engine counts it in the window's outer size.
+    virtual void SetMenuBar(WindowId /*w*/, const std::vector<MenuBarItem>& /*bar*/) {}
+    // The mouse cursor over the program's windows.
+    virtual void ShowCursor(bool /*show*/) {}
+    // A window of plain text rows for the debug windows; its key presses and
+    // button presses come back as messages to it (points in client pixels,
+    // with the cell size above). 0 when it cannot be made.
+    virtual WindowId CreateDebugWindow(const std::string& /*title*/,
+                                       const DebugWindowSource* /*source*/) {
+        return 0;
+    }
+    // The contents changed: the window is drawn again from its source.
+    virtual void RefreshDebugWindow(WindowId /*w*/) {}
+
     // --- Screen ---------------------------------------------------------------
+    // The real screen, where the backend has one; the engine's own screen is
+    // the emulated display mode of the metrics table.
     virtual int ScreenWidth() const { return 1024; }
     virtual int ScreenHeight() const { return 768; }
+    // Emulated display modes: the window's client area of width x height is
+    // shown over the whole real screen, scaled with its aspect kept (on =
+    // true), or as an ordinary window again. The user's own display mode is
+    // never changed.
+    virtual void SetFullScreen(WindowId /*w*/, bool /*on*/, int /*width*/, int /*height*/) {}
 
     // --- Host services --------------------------------------------------------
     // The program's own path as a Windows path (Shift-JIS).
@@ -220,6 +300,8 @@ class Host {
     virtual bool StartProcess(const std::string& commandLine, const std::string& workDir) = 0;
     virtual FileNamespace& Files() = 0;
     virtual RegistryStore& Registry() = 0;
+    // The glyph layer (glyph_fonts.h): text rendered into 1-bit bitmaps.
+    virtual GlyphFonts& Fonts() = 0;
     // Opens a document, folder or web address with the desktop's own opener
     // (verb "open", "explore"...); `target` is a Windows path inside the
     // mapped drives or an address. Whether the opener was started.

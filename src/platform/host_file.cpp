@@ -26,8 +26,8 @@ void HostFile::Close() {
     }
 }
 
-// A disk file answers the whole count in one call on the system this runtime
-// re-creates; POSIX may return less, so keep reading until the end of file.
+// Scripts expect a disk file to answer the whole count in one call; POSIX
+// may return less, so keep reading until the end of file.
 bool HostFile::Read(void* buffer, std::uint32_t count, std::uint32_t& read) {
     read = 0;
     if (fd_ < 0)

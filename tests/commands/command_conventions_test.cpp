@@ -9,6 +9,7 @@
 #include "core/interpreter.h"
 #include "core/operands.h"
 #include "core/script_vars.h"
+#include "core/startup.h"
 #include "support/engine_fixture.h"
 #include "support/test_commands.h"
 
@@ -204,7 +205,7 @@ TEST_F(ConventionsTest, WithoutAResultVariableCancelEndsTheProgram) {
         ++probes;
     };
     Reply(IdCancel);
-    EXPECT_EQ(RunProgram(KorvaTestProfile()), 0);
+    EXPECT_EQ(RunProgram(KorvaTestProfile()), kExitFailure);
     EXPECT_EQ(probes, 0);
     EXPECT_THAT(BoxTexts(), ElementsAre("MISSING.DAT が見つかりません (INIT.SO4)"));
     EXPECT_EQ(Host().Boxes()[0].request.buttons, BoxButtons::RetryCancel);

@@ -149,9 +149,14 @@ TEST_F(ScriptFlowTest, LongWaitUntilKeepsTheEngineTicking) {
     Run();
     EXPECT_LE(end - due, 1u);
     // Every 6 timer messages of 55 ms while the first four seconds tick.
-    ASSERT_FALSE(ticks.empty());
+    ASSERT_GE(ticks.size(), 2u);
     EXPECT_NEAR(static_cast<double>(ticks.size()), 4000.0 / (6 * 55), 1.0);
-    EXPECT_LE(ticks.back() - start, 4000u + 55u);
+    EXPECT_LE(ticks[ticks.size() - 2] - start, 4000u);
+    // The tick that starts the last second's busy wait (message 73) enters
+    // the event too: the handler runs once the time is reached, then the
+    // script goes on.
+    EXPECT_LE(ticks.back() - due, 1u);
+    EXPECT_GE(end, ticks.back());
 }
 
 TEST_F(ScriptFlowTest, WaitReleaseWithAndWithoutItsOperand) {

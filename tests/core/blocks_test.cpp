@@ -2,6 +2,7 @@
 // scans, the slots of their closers and the mismatch messages.
 #include "asm/assembler.h"
 #include "core/flow_support.h"
+#include "core/startup.h"
 
 #include <gmock/gmock.h>
 
@@ -233,7 +234,7 @@ TEST_F(BlocksTest, MismatchedOrBrokenBlocksEndTheProgram) {
         SCOPED_TRACE(c.name);
         Fresh();
         Script("INIT.SO4", std::string(c.source) + "\nmark 9\n_end");
-        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(Run(), kExitFailure);
         EXPECT_THAT(BoxTexts(), ElementsAre(std::string(c.box) + " (INIT.SO4)"));
         EXPECT_THAT(marks, ::testing::Not(::testing::Contains(9)));
     }
@@ -242,7 +243,7 @@ TEST_F(BlocksTest, MismatchedOrBrokenBlocksEndTheProgram) {
 // A scan that runs off the end of a text with no end instruction stops there.
 TEST_F(BlocksTest, ScanPastTheLastInstructionIsABrokenInstruction) {
     Script("INIT.SO4", "_while 0");
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run(), kExitFailure);
     EXPECT_THAT(BoxTexts(), ElementsAre("命令が壊れています(10) (INIT.SO4)"));
 }
 

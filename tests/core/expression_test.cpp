@@ -3,6 +3,7 @@
 // real dispatcher by the probe instruction.
 #include "core/engine.h"
 #include "core/operands.h"
+#include "core/startup.h"
 #include "support/engine_fixture.h"
 #include "support/test_commands.h"
 
@@ -149,7 +150,7 @@ TEST_F(ExpressionTest, AnExpressionRunningPastTheTextIsAScriptError) {
         SetUp();
         gProbe = [](Engine& e) { EvalVarRef(e); };
         WriteScript("INIT.SO4", c.source);
-        EXPECT_EQ(RunProgram(KorvaTestProfile()), 0);
+        EXPECT_EQ(RunProgram(KorvaTestProfile()), kExitFailure);
         ASSERT_EQ(Host().Boxes().size(), 1u);
         // The box names the broken instruction: the one after _wait 0 (10 bytes).
         EXPECT_EQ(BoxText(0), "命令が壊れています(10) (INIT.SO4)");

@@ -62,8 +62,9 @@ class FlowFixture : public EngineFixture {
         WriteScript(name, Expand(source));
     }
 
-    // Runs INIT.SO4 to its end; the marks are in `marks`.
-    int Run() {
+    // Runs the start script (INIT.SO4; PELTAN.SO4 in the removal program) to
+    // its end; the marks are in `marks`.
+    int Run(const ProgramProfile& profile = KorvaTestProfile()) {
         gProbe = [this](Engine& e) {
             std::int32_t act = GetVar(e, 9);
             if (act == 0) {
@@ -74,7 +75,7 @@ class FlowFixture : public EngineFixture {
             if (action)
                 action(e, act);
         };
-        return RunProgram(KorvaTestProfile());
+        return RunProgram(profile);
     }
 
     std::vector<int> marks;

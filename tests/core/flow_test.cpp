@@ -2,6 +2,7 @@
 // script libraries and the script events' entries and returns.
 #include "core/event_entry.h"
 #include "core/flow_support.h"
+#include "core/startup.h"
 
 #include <gmock/gmock.h>
 
@@ -362,7 +363,7 @@ TEST_F(FlowTest, BrokenFlowEndsTheProgramWithItsMessage) {
         Fresh();
         Script("INIT.SO4", std::string(c.source) + "\nmark 9\n_end");
         Script("SELF.SO4", "_gosub_text \"SELF.SO4\"\n_end");
-        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(Run(), kExitFailure);
         // A file that does not open is asked about first (Retry/Cancel).
         ASSERT_FALSE(BoxTexts().empty());
         EXPECT_EQ(BoxTexts().back(), c.box);

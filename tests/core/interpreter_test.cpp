@@ -2,6 +2,7 @@
 // release waits.
 #include "core/engine.h"
 #include "core/interpreter.h"
+#include "core/startup.h"
 #include "core/vm_state.h"
 #include "support/engine_fixture.h"
 #include "support/test_commands.h"
@@ -140,7 +141,7 @@ TEST_F(InterpreterTest, BrokenInstructionsEndTheProgramWithAScriptError) {
         TearDown();
         SetUp();
         WriteScript("INIT.SO4", c.source);
-        EXPECT_EQ(RunProgram(KorvaTestProfile()), 0);
+        EXPECT_EQ(RunProgram(KorvaTestProfile()), kExitFailure);
         ASSERT_EQ(Host().Boxes().size(), 1u);
         EXPECT_THAT(BoxText(0), HasSubstr("命令が壊れています"));
         EXPECT_THAT(BoxText(0), HasSubstr("(INIT.SO4)"));

@@ -90,7 +90,7 @@ TEST_F(StartupTest, RemovalProgramDefaultsLeaveLineFeedEntriesEmpty) {
 TEST_F(StartupTest, EmptyStringTableTextFailsWithTheInitPreBox) {
     ProgramProfile broken = KorvaTestProfile();
     broken.stringTable[13] = "";
-    EXPECT_EQ(RunProgram(broken), 0);
+    EXPECT_EQ(RunProgram(broken), kExitFailure);
     ASSERT_EQ(Host().Boxes().size(), 1u);
     EXPECT_EQ(BoxText(0), "初期化に失敗しました(InitPre)");
     EXPECT_EQ(BoxCaption(0), "vorda");
@@ -144,7 +144,7 @@ TEST_F(StartupTest, SecondCopyEndsSilentlyAndRemovalProgramRunsBeside) {
 TEST_F(StartupTest, MissingStartScriptAsksThenEndsInOrder) {
     Reply(IdCancel);
     Reply(IdOk);
-    EXPECT_EQ(RunProgram(KorvaTestProfile()), 0);
+    EXPECT_EQ(RunProgram(KorvaTestProfile()), kExitFailure);
     EXPECT_THAT(BoxTexts(), ElementsAre("INIT.SO4 が open できません (INIT.SO4)",
                                         "初期化に失敗しました(InitNext)"));
     EXPECT_EQ(Host().Boxes()[0].request.buttons, BoxButtons::RetryCancel);
@@ -159,7 +159,7 @@ TEST_F(StartupTest, MissingStartScriptAsksThenEndsInOrder) {
 TEST_F(StartupTest, CorruptStartScriptEndsWithABoxNamingIt) {
     // A packed header that promises far more than the stream holds.
     WriteGameFile("INIT.SO4", std::string("\x04\x00\x00\x00\xff\xff\x00\x00\x01\x41\x42", 11));
-    EXPECT_EQ(RunProgram(KorvaTestProfile()), 0);
+    EXPECT_EQ(RunProgram(KorvaTestProfile()), kExitFailure);
     auto texts = BoxTexts();
     ASSERT_GE(texts.size(), 2u);
     EXPECT_THAT(texts.front(), HasSubstr("INIT.SO4"));

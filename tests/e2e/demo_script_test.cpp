@@ -1,35 +1,76 @@
 // The bundled demo's script on the headless host: its pause, its key event
 // and its clean end.
+#include "commands/opcode_map.h"
 #include "core/input_support.h"
+#include "graphics/animation.h"
 #include "support/program_run.h"
 
 #include <gmock/gmock.h>
+
+#include <functional>
+#include <vector>
 
 namespace korva::test {
 namespace {
 
 using ::testing::ElementsAre;
 
+// Called after each engine tick's animations ran.
+std::function<void(Engine&)> gTick;
+void SampledAnimeTick(Engine& e) {
+    AnimeTick(e);
+    if (gTick)
+        gTick(e);
+}
+void InstallSampled(Engine& e) {
+    InstallKorvaSubsystems(e);
+    e.hooks.AnimeTick = &SampledAnimeTick;
+}
+const ProgramProfile& KorvaTickProfile() {
+    static const ProgramProfile p = [] {
+        ProgramProfile copy = KorvaProfile();
+        copy.InstallSubsystems = &InstallSampled;
+        return copy;
+    }();
+    return p;
+}
+
 class DemoScriptTest : public InputFixture {
   protected:
     void InstallDemo() {
-        for (const char* name : {"INIT.SO4", "TITLE.BMP", "END.BMP"})
+        for (const char* name : {"INIT.SO4", "TITLE.256", "END.BMP", "PHOTO.JPG"})
             std::filesystem::copy_file(BuildDir() / "demo" / name, GameDir() / name,
                                        std::filesystem::copy_options::overwrite_existing);
         WriteConfig(DefaultConfigLines());
     }
 };
 
-TEST_F(DemoScriptTest, RunsThroughItsPauseAndEndsByItself) {
+TEST_F(DemoScriptTest, RunsThroughItsPausesAndEndsByItself) {
     Options().maxMillis = 60000;
     InstallDemo();
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_THAT(BoxTexts(), ElementsAre());
     EXPECT_FALSE(Host().TimedOut());
-    EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: closing picture shown"));
-    // Five seconds of title, one and a half of the closing picture.
-    EXPECT_GE(Host().TimeGetTime(), 6500u);
-    EXPECT_LT(Host().TimeGetTime(), 7000u);
+    EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: message typed",
+                                          "demo: closing picture shown"));
+    // Five seconds of title, the message's click wait going on by itself
+    // after about ten seconds, its second page and pause, one and a half
+    // seconds of the closing picture.
+    EXPECT_GE(Host().TimeGetTime(), 18000u);
+    EXPECT_LT(Host().TimeGetTime(), 21000u);
+}
+
+// A click once the first page stands goes on to the second at once.
+TEST_F(DemoScriptTest, AClickEndsTheMessagesClickWait) {
+    Options().maxMillis = 60000;
+    Options().input = {Move(9500, 300, 200), Button(9500, vk::LButton, true),
+                       Button(9550, vk::LButton, false)};
+    InstallDemo();
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: message typed",
+                                          "demo: closing picture shown"));
+    EXPECT_GE(Host().TimeGetTime(), 13000u);
+    EXPECT_LT(Host().TimeGetTime(), 15000u);
 }
 
 TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
@@ -52,11 +93,36 @@ TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
         InstallDemo();
         EXPECT_EQ(RunProgram(), 0);
         EXPECT_THAT(BoxTexts(), ElementsAre());
-        EXPECT_THAT(DebugLines(),
-                    ElementsAre("demo: title shown", c.keyLine, "demo: closing picture shown"));
-        EXPECT_GE(Host().TimeGetTime(), 2500u);
-        EXPECT_LT(Host().TimeGetTime(), 3000u);
+        EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", c.keyLine, "demo: message typed",
+                                              "demo: closing picture shown"));
+        EXPECT_GE(Host().TimeGetTime(), 14000u);
+        EXPECT_LT(Host().TimeGetTime(), 17000u);
     }
+}
+
+TEST_F(DemoScriptTest, AMarkBlinksOnTheTitleUntilTheClosingPicture) {
+    Options().maxMillis = 60000;
+    InstallDemo();
+    // The mark's corner in the main window, sampled at each engine tick.
+    std::vector<std::uint32_t> seen;
+    gTick = [&](Engine& e) {
+        const Framebuffer* fb = e.host.WindowPixels(e.surfaces[0].window);
+        if (fb && fb->width > 615 && fb->height > 455)
+            seen.push_back(fb->pixels[static_cast<std::size_t>(455 * fb->width + 615)] & 0xFFFFFF);
+    };
+    EXPECT_EQ(RunProgram(KorvaTickProfile()), 0);
+    gTick = nullptr;
+    int letter = 0, shadow = 0;
+    for (std::uint32_t c : seen) {
+        letter += c == 0xFFFFF0;
+        shadow += c == 0x101018;
+    }
+    EXPECT_GT(letter, 10);
+    EXPECT_GT(shadow, 10);
+    // The closing picture is left alone by the stopped animation.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen.back(), 0xFFFFF0u);
+    EXPECT_NE(seen.back(), 0x101018u);
 }
 
 } // namespace

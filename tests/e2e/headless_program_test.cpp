@@ -62,7 +62,8 @@ TEST_F(HeadlessProgramTest, DemoEndsByItselfAndLeavesAScreenshot) {
     ProgramResult r = Run(BuildDir() / "demo" / "DEMO");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output, ""); // no box
-    EXPECT_EQ(r.errors, "[debug] demo: title shown\n[debug] demo: closing picture shown\n");
+    EXPECT_EQ(r.errors, "[debug] demo: title shown\n[debug] demo: message typed\n[debug] demo: "
+                        "closing picture shown\n");
     std::ifstream shot(root_ / "shot.bmp", std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(shot)), {});
     ASSERT_GE(bytes.size(), 54u);
@@ -75,13 +76,50 @@ TEST_F(HeadlessProgramTest, DemoEndsByItselfAndLeavesAScreenshot) {
     EXPECT_EQ(bytes[28], 24);
 }
 
+// A click from the input file ends the demo's click wait: the screenshot
+// taken a moment later shows the second page, not the first.
+TEST_F(HeadlessProgramTest, TimedInputEndsAClickWaitAndTheNextPageShows) {
+    auto shotAt11s = [&](const std::string& input) {
+        Write(root_ / "input.txt", input);
+        env_["KORVA_INPUT"] = (root_ / "input.txt").string();
+        env_["KORVA_MAX_MS"] = "11000";
+        env_["KORVA_SCREENSHOT"] = (root_ / "shot.bmp").string();
+        ProgramResult r = Run(BuildDir() / "demo" / "DEMO");
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        std::ifstream shot(root_ / "shot.bmp", std::ios::binary);
+        return std::vector<unsigned char>((std::istreambuf_iterator<char>(shot)), {});
+    };
+    auto firstPage = shotAt11s("# nothing happens\n");
+    auto secondPage = shotAt11s("# the first page stands by 9.5 s\n9500 click 300 200 left\n");
+    ASSERT_EQ(firstPage.size(), 54u + 640u * 480u * 3u);
+    ASSERT_EQ(secondPage.size(), firstPage.size());
+    // The text box's first line (rows 336 to 352, bottom-up in the file)
+    // changed; the title above it did not.
+    auto rows = [](const std::vector<unsigned char>& bmp, int top, int bottom) {
+        const std::size_t pitch = 640 * 3;
+        return std::vector<unsigned char>(
+            bmp.begin() + 54 + static_cast<long>((480 - bottom) * pitch),
+            bmp.begin() + 54 + static_cast<long>((480 - top) * pitch));
+    };
+    EXPECT_NE(rows(firstPage, 336, 352), rows(secondPage, 336, 352));
+    EXPECT_EQ(rows(firstPage, 0, 330), rows(secondPage, 0, 330));
+}
+
+TEST_F(HeadlessProgramTest, ABadInputFileIsNamedAndNothingRuns) {
+    Write(root_ / "input.txt", "100 click 1\n");
+    env_["KORVA_INPUT"] = (root_ / "input.txt").string();
+    ProgramResult r = Run(BuildDir() / "demo" / "DEMO");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.errors, HasSubstr("line 1: 100 click 1"));
+}
+
 TEST_F(HeadlessProgramTest, BoxesArePrintedAndAnsweredFromTheAnswersFile) {
     // No start script: the file layer asks, the answer is Cancel, start-up
     // fails with its own box.
     Write(root_ / "answers.txt", "# the missing script\ncancel\nok\n");
     env_["KORVA_ANSWERS"] = (root_ / "answers.txt").string();
     ProgramResult r = Run(Install("korva", "GAME"));
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.output, HasSubstr("[box] caption: KORVA | text: INIT.SO4 が open できません "
                                     "(INIT.SO4) | buttons: Retry/Cancel\n"));
     EXPECT_THAT(r.output, HasSubstr("[box] caption: KORVA | text: 初期化に失敗しました(InitNext) | "

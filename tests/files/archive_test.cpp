@@ -1,6 +1,7 @@
 // The data archive in its two forms: opening, lookups through the search
 // path, missing and damaged files, member times, extraction and start-up
 // from an archive.
+#include "core/startup.h"
 #include "files/archive.h"
 
 #include "core/engine.h"
@@ -576,7 +577,8 @@ TEST_P(ArchiveStartUpTest, RunsTheStartScriptFromTheArchive) {
     };
     for (int r : c.replies)
         Reply(r);
-    EXPECT_EQ(RunProgram(test::KorvaTestProfile()), 0);
+    // A start-up that does not get to the script has failed.
+    EXPECT_EQ(RunProgram(test::KorvaTestProfile()), c.runs ? kExitNormal : kExitFailure);
     EXPECT_EQ(probed, c.runs);
     EXPECT_EQ(loaded, c.fromArchive);
     if (c.runs) {

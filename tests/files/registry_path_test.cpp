@@ -116,8 +116,8 @@ TEST_F(RegistryPathTest, EmptyStringIsOneByteOfSz) {
     EXPECT_EQ(w.data, std::vector<std::uint8_t>{0});
 }
 
-// The original split the caller's text in place, so a second routine given the
-// same text saw it cut at its last backslash.
+// Splitting a path leaves the caller's text as it was, so one text serves
+// every routine in turn.
 TEST_F(RegistryPathTest, OnePathTextServesSetExistsAndGet) {
     const std::string path = "2:\\SOFTWARE\\Vorda\\KORVA\\InstallDir";
     std::string same = path;

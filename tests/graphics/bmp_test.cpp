@@ -306,13 +306,11 @@ TEST_F(BmpTest, PackedTo24BitLoaderDrawsAnEightBitBmpThroughItsPalette) {
         ExpectDrawn(s, bmp, 0, 0);
         EXPECT_EQ(e.images.packedTo24.w, 7);
         EXPECT_EQ(e.images.packedTo24Palette[5], bmp.palette[5]);
-        // A packed image: this build has no decoder for it, so nothing is
-        // drawn and the player is told.
-        EXPECT_EQ(LoadGrph256To24(e, "PACKED.G256", 3, -2, 0), 1);
+        // Not "BM": a packed image, here shorter than its header.
+        EXPECT_EQ(LoadGrph256To24(e, "PACKED.G256", 3, -2, 0), 0);
         ExpectDrawn(s, bmp, 0, 0);
-        EXPECT_TRUE(Logged(e, "packed 256-colour"));
     });
-    EXPECT_THAT(BoxTexts(), ElementsAre("256 色パック画像はこの版では読み込めません (INIT.SO4)"));
+    EXPECT_THAT(BoxTexts(), ElementsAre("PACKED.G256 が壊れています (INIT.SO4)"));
 }
 
 TEST_F(BmpTest, RefusedAndDamagedFilesFailWithTheirBox) {
@@ -405,14 +403,15 @@ TEST_F(BmpTest, TheExtensionChoosesTheDecoder) {
         struct Case {
             const char* name;
             int result;
-            const char* logged; // the decoder this build lacks
+            const char* logged;
         };
         const Case cases[] = {
-            {"PIC", 0, "JPEG"},         // no dot: JPEG, which this build cannot read
-            {"PIC.JPG", 0, "JPEG"},     //
+            // No dot: JPEG, which a BMP is not; no box, a log line.
+            {"PIC", 0, "JPEG not decoded (code 105): PIC"},
+            {"PIC.JPG", 0, "JPEG not decoded (code 105): PIC.JPG"},
             {"PIC.GIF", 0, nullptr},    // the plug-ins: none takes it
             {"DIR.X\\PIC", 0, nullptr}, // the extension runs from the folder's dot
-            {"NOTBM.BMP", 1, "pt1"},    // not "BM": a pt1 image, always loaded
+            {"NOTBM.BMP", 1, nullptr},  // not "BM": a pt1 image, always loaded
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -425,12 +424,11 @@ TEST_F(BmpTest, TheExtensionChoosesTheDecoder) {
             }
         }
     });
+    // "PT1 data" reads as a version far above 2.
     EXPECT_THAT(BoxTexts(),
-                ElementsAre("JPEG 画像はこの版では読み込めません (INIT.SO4)",
-                            "JPEG 画像はこの版では読み込めません (INIT.SO4)",
-                            "PIC.GIF をロードすることは出来ません(命令:loadgrph) (INIT.SO4)",
+                ElementsAre("PIC.GIF をロードすることは出来ません(命令:loadgrph) (INIT.SO4)",
                             "DIR.X\\PIC をロードすることは出来ません(命令:loadgrph) (INIT.SO4)",
-                            "NOTBM.BMP : pt1 画像はこの版では読み込めません (INIT.SO4)"));
+                            "NOTBM.BMP の .pt1 version が違います (INIT.SO4)"));
 }
 
 TEST_F(BmpTest, TheRemovalProgramReadsEveryNameAsBmpOrPt1) {

@@ -224,8 +224,8 @@ const FailedLoad kFailedLoads[] = {
      {"NONE.BMP が open できません (INIT.SO4)"}},
     {"_load_grph16 5, -1, 0, 0, 0, 0, R1, 0, \"NONE.P16\"",
      {"NONE.P16 が open できません (INIT.SO4)"}},
-    // This build decodes no JPEG: the player is told, then the load fails.
-    {"_load_grph24b 5, -1, 0, 0, 0, \"C.JPG\"", {"JPEG 画像はこの版では読み込めません (INIT.SO4)"}},
+    // A JPEG that does not decode fails without a box.
+    {"_load_grph24b 5, -1, 0, 0, 0, \"C.JPG\"", {}},
 };
 
 class FailedLoadTest : public DrawCommandsTest, public ::testing::WithParamInterface<int> {};
@@ -340,7 +340,8 @@ TEST_F(DrawCommandsTest, GetCopyPatOutsideThePatternsEndsTheProgram) {
 
 // The bundled demo loads its title picture into the main window: the
 // screenshot of a headless run shows every pixel of TITLE.BMP in the
-// picture's own colours.
+// picture's own colours, but for the 16 x 16 mark blinking in its lower
+// right corner, which shows the letters' or their shadow's colour.
 TEST(DemoPicture, TheScreenshotShowsTheTitlePicture) {
     namespace fs = std::filesystem;
     const fs::path root =
@@ -380,7 +381,12 @@ TEST(DemoPicture, TheScreenshotShowsTheTitlePicture) {
             const std::size_t at = shotBits + (row * w + static_cast<std::size_t>(x)) * 3;
             const std::uint32_t got = std::uint32_t{shot[at]} | std::uint32_t{shot[at + 1]} << 8 |
                                       std::uint32_t{shot[at + 2]} << 16;
-            wrong += got != want;
+            const bool mark = x >= 608 && x < 624 && y >= 448 && y < 464;
+            if (mark)
+                wrong += got != (*ReadLe32(title, 54 + 4u * 210) & 0xFFFFFF) &&
+                         got != (*ReadLe32(title, 54 + 4u * 211) & 0xFFFFFF);
+            else
+                wrong += got != want;
         }
     }
     EXPECT_EQ(wrong, 0);

@@ -11,8 +11,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr std::uint32_t kPopupCaption = kWsPopup | kWsCaption; // frame 3, top 22
-
 TEST_F(GraphicsTest, CreateDibRoundsTheStrideUpToEightPixels) {
     struct Case {
         int width, height, bits, stride, pitch;

@@ -22,6 +22,9 @@ void EngineFixture::SetUp() {
     options_.drives['C'] = DriveC();
     options_.registryFile = root_ / "registry.txt";
     options_.lockFolder = root_ / "locks";
+    // Text draws with the synthetic face (fixed metrics); the pinned cases
+    // of the real fonts switch it off.
+    options_.fonts.synthetic = true;
 }
 
 void EngineFixture::TearDown() {

@@ -157,7 +157,7 @@ class Assembler {
                     length = static_cast<std::uint16_t>(
                         kas::ParseIntegerIn(kas::Trim(op.substr(4)), 0, 0xFFFF, "a length"));
                 } else if (op.size() >= 2 && op[1] == ':' &&
-                           std::string_view("VRTLBD").find(op[0]) != std::string_view::npos) {
+                           std::string_view("VRTLBDX").find(op[0]) != std::string_view::npos) {
                     EmitOperand(op[0], kas::Trim(op.substr(2)), body);
                 } else {
                     throw AsmError("expected a typed operand such as V:1, T:\"text\" or len=N");
@@ -237,9 +237,30 @@ class Assembler {
             kas::PutU32(body, static_cast<std::uint32_t>(kas::ParseIntegerIn(
                                   src, -0x80000000ll, 0xFFFFFFFFll, "a 32-bit word")));
             return;
+        case 'X':
+            EmitExtOperand(src, body);
+            return;
         default:
             throw AsmError(std::string("unknown operand kind ") + kind);
         }
+    }
+
+    // A six-byte record: 5 a constant, R5 a variable, R[R5] the variable
+    // whose index R5 holds.
+    static void EmitExtOperand(std::string_view src, std::vector<std::uint8_t>& body) {
+        std::int8_t kind = 0;
+        std::string_view number = src;
+        if (src.size() > 4 && src.substr(0, 3) == "R[R" && src.back() == ']') {
+            kind = 4;
+            number = src.substr(3, src.size() - 4);
+        } else if (src.size() > 1 && src.front() == 'R') {
+            kind = 1;
+            number = src.substr(1);
+        }
+        body.push_back(static_cast<std::uint8_t>(kind));
+        kas::PutU32(body, static_cast<std::uint32_t>(kas::ParseIntegerIn(
+                              number, -0x80000000ll, 0xFFFFFFFFll, "a record's argument")));
+        body.push_back(0);
     }
 
     void Emit(std::uint16_t opcode, const std::vector<std::uint8_t>& body,

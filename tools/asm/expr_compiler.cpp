@@ -130,9 +130,13 @@ class Parser {
     bool IsPunct(std::string_view p) const { return Peek().kind == Tok::Punct && Peek().text == p; }
     void Expect(std::string_view p) {
         if (!IsPunct(p)) {
-            const std::string found =
-                Peek().kind == Tok::End ? "the end" : "'" + std::string(Peek().text) + "'";
-            throw AsmError("expected '" + std::string(p) + "', found " + found);
+            std::string message = "expected '";
+            message.append(p).append("', found ");
+            if (Peek().kind == Tok::End)
+                message.append("the end");
+            else
+                message.append("'").append(Peek().text).append("'");
+            throw AsmError(message);
         }
         ++pos_;
     }

@@ -1,9 +1,11 @@
 #include "platform/desktop/desktop_host.h"
 
 #include "platform/desktop/box_views.h"
+#include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/game_window.h"
 #include "platform/desktop/imgui_window.h"
 #include "platform/file_namespace.h"
+#include "platform/glyph_fonts.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
 #include "platform/registry_store.h"
@@ -13,20 +15,55 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace korva {
 
 // --- SDL session ---------------------------------------------------------------
 
+namespace {
+
+bool HasEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && v[0] != '\0';
+}
+
+// SDL's drivers that show nothing: a program on them would run unseen and
+// wait for ever on its first box.
+bool ShowsNothing(const char* driver) {
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+           std::strcmp(driver, "dummy") == 0;
+}
+
+void ReportNoDisplay() {
+    std::fputs("no display to open: set DISPLAY or WAYLAND_DISPLAY to a running display, "
+               "or run with KORVA_PLATFORM=headless\n",
+               stderr);
+}
+
+} // namespace
+
 std::unique_ptr<SdlSession> SdlSession::Start() {
+    // A driver named in SDL_VIDEODRIVER (a console's kmsdrm) is tried without
+    // a display variable; otherwise one of the two is needed.
+    if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY") && !HasEnv("SDL_VIDEODRIVER")) {
+        ReportNoDisplay();
+        return nullptr;
+    }
     // The engine decides when the program ends: closing its last window is a
     // request to the script, not the end of the program.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    // A click that activates a window also counts as a click, as on the
-    // system the engine was made for.
+    // A click that activates a window also counts as a click: games expect
+    // the first click on an inactive window to reach them.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "cannot start the desktop: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+        SDL_Quit();
+        ReportNoDisplay();
         return nullptr;
     }
     SDL_StartTextInput();
@@ -37,19 +74,13 @@ SdlSession::~SdlSession() {
     SDL_Quit();
 }
 
-std::unique_ptr<Host> CreateDesktopHost(DesktopOptions options) {
-    auto sdl = SdlSession::Start();
-    if (!sdl)
-        return nullptr;
-    return std::make_unique<DesktopHost>(std::move(options), std::move(sdl));
-}
-
 // --- Host ------------------------------------------------------------------------
 
 DesktopHost::DesktopHost(DesktopOptions options, std::unique_ptr<SdlSession> sdl)
-    : sdl_(std::move(sdl)), options_(std::move(options)), files_(std::make_unique<FileNamespace>()),
+    : sdl_(std::move(sdl)), audio_(std::make_unique<DesktopAudio>()), options_(std::move(options)),
+      files_(std::make_unique<FileNamespace>()),
       registry_(std::make_unique<RegistryStore>(options_.registryFile)),
-      launchers_(options_.launcherFolder) {
+      fonts_(std::make_unique<GlyphFonts>(FontOptions{})), launchers_(options_.launcherFolder) {
     MapDriveTable(*files_, {options_.drives, options_.driveKinds, options_.writableFolders});
     std::string cwd = options_.currentDirectory;
     if (cwd.empty()) {
@@ -64,6 +95,10 @@ DesktopHost::DesktopHost(DesktopOptions options, std::unique_ptr<SdlSession> sdl
 }
 
 DesktopHost::~DesktopHost() = default;
+
+AudioMixer& DesktopHost::Mixer() {
+    return audio_->Mixer();
+}
 
 std::uint32_t DesktopHost::TimeGetTime() {
     return SDL_GetTicks();

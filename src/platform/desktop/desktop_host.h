@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/desktop/input_state.h"
+#include "platform/glyph_fonts.h"
 #include "platform/file_namespace.h"
 #include "platform/host.h"
 #include "platform/launchers.h"
@@ -37,16 +38,16 @@ struct DesktopOptions {
     std::filesystem::path launcherFolder; // the user's applications folder
 };
 
-// None when SDL's video cannot start (no display); the reason is on stderr.
-std::unique_ptr<Host> CreateDesktopHost(DesktopOptions options);
-
 class ImGuiWindow;
 class AboutBoxView;
+class DesktopAudio;
 class GameWindow;
 
 // SDL's video and events, started before and stopped after everything else.
 class SdlSession {
   public:
+    // None when there is no display to show windows on (no display variable,
+    // or only a driver that shows nothing); the one-line reason is on stderr.
     static std::unique_ptr<SdlSession> Start();
     SdlSession() = default;
     ~SdlSession();
@@ -107,6 +108,8 @@ class DesktopHost final : public Host {
     bool StartProcess(const std::string& commandLine, const std::string& workDir) override;
     FileNamespace& Files() override { return *files_; }
     RegistryStore& Registry() override { return *registry_; }
+    AudioMixer& Mixer() override;
+    GlyphFonts& Fonts() override { return *fonts_; }
     bool OpenDocument(const std::string& verb, const std::string& target) override;
     const LauncherFolder& Launchers() override { return launchers_; }
     bool StartSelfRemoval(const SelfRemovalRequest& request) override;
@@ -142,9 +145,11 @@ class DesktopHost final : public Host {
                  std::optional<int> closeAnswer, int quitAnswer);
 
     std::unique_ptr<SdlSession> sdl_; // first in, last out
+    std::unique_ptr<DesktopAudio> audio_;
     DesktopOptions options_;
     std::unique_ptr<FileNamespace> files_;
     std::unique_ptr<RegistryStore> registry_;
+    std::unique_ptr<GlyphFonts> fonts_;
     LauncherFolder launchers_;
     MessageQueue queue_;
     std::map<WindowId, std::unique_ptr<GameWindow>> windows_;

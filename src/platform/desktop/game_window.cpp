@@ -3,6 +3,7 @@
 #include "platform/cp932.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace korva {
 
@@ -13,9 +14,18 @@ constexpr std::uint32_t kWsCaption = 0x00C00000;
 // The classic frame around the client area, from the engine's own outer and
 // client sizes: the side frames are equal and the bottom frame is as wide as
 // a side frame, so the rest of the height is caption and menu.
+// Worked out in 64 bits: the engine's sizes may lie anywhere in the int range.
 void ClientOffset(const WindowDesc& d, int& dx, int& dy) {
-    dx = std::max(0, (d.width - d.clientWidth) / 2);
-    dy = std::max(0, d.height - d.clientHeight - dx);
+    const std::int64_t x = std::max<std::int64_t>(0, (std::int64_t{d.width} - d.clientWidth) / 2);
+    const std::int64_t y = std::max<std::int64_t>(0, std::int64_t{d.height} - d.clientHeight - x);
+    dx = static_cast<int>(std::min<std::int64_t>(x, kMaxClientExtent));
+    dy = static_cast<int>(std::min<std::int64_t>(y, kMaxClientExtent));
+}
+
+// A screen position of the client area, kept inside the int range.
+int ClientPos(int outer, int offset) {
+    return static_cast<int>(
+        std::clamp<std::int64_t>(std::int64_t{outer} + offset, INT32_MIN / 2, INT32_MAX / 2));
 }
 
 int AtLeastOne(int v) {
@@ -33,9 +43,10 @@ std::unique_ptr<GameWindow> GameWindow::Create(const WindowDesc& desc) {
     if ((desc.style & kWsCaption) != kWsCaption)
         flags |= SDL_WINDOW_BORDERLESS;
     std::string title = Cp932ToUtf8(desc.caption);
-    SdlWindowPtr window(SDL_CreateWindow(title.c_str(), desc.x + dx, desc.y + dy,
-                                         AtLeastOne(desc.clientWidth),
-                                         AtLeastOne(desc.clientHeight), flags));
+    SdlWindowPtr window(SDL_CreateWindow(title.c_str(), ClientPos(desc.x, dx),
+                                         ClientPos(desc.y, dy),
+                                         AtLeastOne(BoundClientExtent(desc.clientWidth)),
+                                         AtLeastOne(BoundClientExtent(desc.clientHeight)), flags));
     if (!window)
         return nullptr;
     SdlRendererPtr renderer = CreateRendererFor(window.get());
@@ -53,15 +64,12 @@ GameWindow::GameWindow(SdlWindowPtr window, SdlRendererPtr renderer)
 void GameWindow::SetGeometry(const WindowDesc& desc) {
     int dx = 0, dy = 0;
     ClientOffset(desc, dx, dy);
-    clientX_ = desc.x + dx;
-    clientY_ = desc.y + dy;
+    clientX_ = ClientPos(desc.x, dx);
+    clientY_ = ClientPos(desc.y, dy);
 }
 
 void GameWindow::ResizePixels(int width, int height) {
-    pixels_.width = std::max(0, width);
-    pixels_.height = std::max(0, height);
-    pixels_.pixels.assign(
-        static_cast<std::size_t>(pixels_.width) * static_cast<std::size_t>(pixels_.height), 0);
+    ResizeFramebuffer(pixels_, width, height);
 }
 
 bool GameWindow::Move(int x, int y, int width, int height, int clientWidth, int clientHeight) {
@@ -74,9 +82,11 @@ bool GameWindow::Move(int x, int y, int width, int height, int clientWidth, int 
     d.clientHeight = clientHeight;
     SetGeometry(d);
     SDL_SetWindowPosition(window_.get(), clientX_, clientY_);
-    if (clientWidth == pixels_.width && clientHeight == pixels_.height)
+    if (BoundClientExtent(clientWidth) == pixels_.width &&
+        BoundClientExtent(clientHeight) == pixels_.height)
         return false;
-    SDL_SetWindowSize(window_.get(), AtLeastOne(clientWidth), AtLeastOne(clientHeight));
+    SDL_SetWindowSize(window_.get(), AtLeastOne(BoundClientExtent(clientWidth)),
+                      AtLeastOne(BoundClientExtent(clientHeight)));
     ResizePixels(clientWidth, clientHeight);
     return true;
 }

@@ -48,7 +48,8 @@ std::string OneLine(std::string s) {
 
 HeadlessHost::HeadlessHost(HeadlessOptions options)
     : options_(std::move(options)), files_(std::make_unique<FileNamespace>()),
-      registry_(std::make_unique<RegistryStore>(options_.registryFile)), now_(options_.startTime),
+      registry_(std::make_unique<RegistryStore>(options_.registryFile)),
+      fonts_(std::make_unique<GlyphFonts>(options_.fonts)), now_(options_.startTime),
       launchers_(options_.launcherFolder) {
     MapDriveTable(*files_, {options_.drives, options_.driveKinds, options_.writableFolders});
     std::string cwd = options_.currentDirectory;
@@ -66,9 +67,25 @@ HeadlessHost::HeadlessHost(HeadlessOptions options)
                          return static_cast<std::int32_t>(a.at - b.at) < 0;
                      });
     pendingInput_ = options_.input;
+    if (!options_.audioOut.empty())
+        audioOut_ = std::make_unique<WavFileWriter>(options_.audioOut.string());
 }
 
 HeadlessHost::~HeadlessHost() = default;
+
+AudioMixer& HeadlessHost::Mixer() {
+    audioClock_.CatchUp(mixer_, now_ - options_.startTime, audioOut_.get());
+    return mixer_;
+}
+
+bool HeadlessHost::FinishAudio() {
+    Mixer();
+    if (!audioOut_)
+        return true;
+    bool ok = audioOut_->Close();
+    audioOut_.reset();
+    return ok;
+}
 
 void HeadlessHost::ChargeInstruction() {
     microRemainder_ += options_.instructionCostMicros;
@@ -99,11 +116,7 @@ WindowId HeadlessHost::CreateWindow(const WindowDesc& desc) {
     RecordedWindow win;
     win.id = nextWindow_++;
     win.desc = desc;
-    win.pixels.width = std::max(0, desc.clientWidth);
-    win.pixels.height = std::max(0, desc.clientHeight);
-    win.pixels.pixels.assign(static_cast<std::size_t>(win.pixels.width) *
-                                 static_cast<std::size_t>(win.pixels.height),
-                             0);
+    ResizeFramebuffer(win.pixels, desc.clientWidth, desc.clientHeight);
     windows_.push_back(std::move(win));
     stacking_.insert(stacking_.begin(), windows_.back().id);
     return windows_.back().id;
@@ -122,7 +135,32 @@ void HeadlessHost::SetWindowOrder(const std::vector<WindowId>& topToBottom) {
     }
 }
 
+WindowId HeadlessHost::CreateDebugWindow(const std::string& title,
+                                         const DebugWindowSource* source) {
+    DebugWindowRecord r;
+    r.id = nextWindow_++;
+    r.title = title;
+    r.source = source;
+    debugWindows_.push_back(r);
+    return r.id;
+}
+
+void HeadlessHost::RefreshDebugWindow(WindowId w) {
+    for (DebugWindowRecord& r : debugWindows_)
+        if (r.id == w)
+            ++r.refreshes;
+}
+
+const HeadlessHost::DebugWindowRecord*
+HeadlessHost::FindDebugWindow(const std::string& title) const {
+    for (const DebugWindowRecord& r : debugWindows_)
+        if (r.title == title)
+            return &r;
+    return nullptr;
+}
+
 void HeadlessHost::DestroyWindow(WindowId w) {
+    std::erase_if(debugWindows_, [w](const DebugWindowRecord& r) { return r.id == w; });
     if (auto* win = Find(w)) {
         win->destroyed = true;
         win->shown = false;
@@ -140,14 +178,11 @@ void HeadlessHost::MoveWindow(WindowId w, int x, int y, int width, int height, i
     win->desc.y = y;
     win->desc.width = width;
     win->desc.height = height;
-    if (clientWidth != win->pixels.width || clientHeight != win->pixels.height) {
+    if (BoundClientExtent(clientWidth) != win->pixels.width ||
+        BoundClientExtent(clientHeight) != win->pixels.height) {
         win->desc.clientWidth = clientWidth;
         win->desc.clientHeight = clientHeight;
-        win->pixels.width = std::max(0, clientWidth);
-        win->pixels.height = std::max(0, clientHeight);
-        win->pixels.pixels.assign(static_cast<std::size_t>(win->pixels.width) *
-                                      static_cast<std::size_t>(win->pixels.height),
-                                  0);
+        ResizeFramebuffer(win->pixels, clientWidth, clientHeight);
         queue_.Invalidate(w);
     }
 }
@@ -228,6 +263,10 @@ void HeadlessHost::ApplyInput(const InputEvent& e) {
         cursorX_ = e.x;
         cursorY_ = e.y;
         queue_.PushInput(Message{target, Msg::MouseMove, 0, (e.x & 0xFFFF) | (e.y << 16)});
+        break;
+    case InputEvent::Kind::Wheel:
+        queue_.PushInput(Message{target, Msg::Wheel, static_cast<std::uint32_t>(e.key),
+                                 (cursorX_ & 0xFFFF) | (cursorY_ << 16)});
         break;
     case InputEvent::Kind::Message: {
         Message m = e.message;
@@ -378,6 +417,8 @@ void HeadlessHost::OpenAboutBox(WindowId owner, const std::string& caption,
     box.answer = IdOk;
     box.at = now_;
     Echo("about", caption, text, "OK");
+    if (options_.onBox)
+        options_.onBox(box);
     boxes_.push_back(box);
 }
 

@@ -3,6 +3,8 @@
 // writes recorded. Every test and every automated run of a game folder uses it.
 #pragma once
 
+#include "platform/audio_mixer.h"
+#include "platform/glyph_fonts.h"
 #include "platform/file_namespace.h"
 #include "platform/host.h"
 #include "platform/launchers.h"
@@ -24,10 +26,10 @@ namespace korva {
 // One scheduled input: at virtual time `at`, a key or button goes down or up,
 // or the mouse moves, or any message arrives (a menu command, a close request).
 struct InputEvent {
-    enum class Kind { KeyDown, KeyUp, ButtonDown, ButtonUp, MouseMove, Message };
+    enum class Kind { KeyDown, KeyUp, ButtonDown, ButtonUp, MouseMove, Wheel, Message };
     std::uint32_t at = 0;
     Kind kind = Kind::KeyDown;
-    int key = 0; // virtual key (buttons: 1, 2, 4)
+    int key = 0; // virtual key (buttons: 1, 2, 4); the wheel's delta
     int x = 0, y = 0;
     // The window that gets a key, button or move; 0 = the main window. Points
     // are its client coordinates; a button takes the point of the last move.
@@ -64,6 +66,10 @@ struct HeadlessOptions {
     bool echoBoxes = false;                   // one UTF-8 line per box on stdout
     bool echoDebug = false;                   // one UTF-8 line per debug-log line on stderr
     bool buttonsSwapped = false;
+    // Everything the mixer plays, as a 44100 Hz 16-bit stereo WAV from the
+    // start to FinishAudio (silence included); empty = not written.
+    std::filesystem::path audioOut;
+    FontOptions fonts;         // the IPA fonts, or the synthetic test face
     int failProcessStarts = 0; // the first n process starts fail
     int failTimerSets = 0;     // the first n timer requests fail
     // Called while each box or dialog is open, before it is answered: a test
@@ -158,16 +164,40 @@ class HeadlessHost final : public Host {
     bool IsAboutBoxOpen() const override { return false; }
     int RunDialog(const DialogRequest& request, std::string& text) override;
 
+    // Menus, cursor, debug windows, display
+    void SetMenuBar(WindowId w, const std::vector<MenuBarItem>& bar) override {
+        menuBarWindow_ = w;
+        menuBar_ = bar;
+        ++menuBarSets_;
+    }
+    void ShowCursor(bool show) override {
+        cursorShown_ = show;
+        ++cursorCalls_;
+    }
+    WindowId CreateDebugWindow(const std::string& title, const DebugWindowSource* source) override;
+    void RefreshDebugWindow(WindowId w) override;
+    void SetFullScreen(WindowId w, bool on, int width, int height) override {
+        fullScreenWindow_ = on ? w : 0;
+        fullScreenWidth_ = on ? width : 0;
+        fullScreenHeight_ = on ? height : 0;
+        fullScreenChanges_.push_back(on);
+    }
+
     // Host services
     std::string ModulePath() const override { return options_.modulePath; }
     LockResult AcquireNamedLock(const std::string& name, std::unique_ptr<NamedLock>& lock) override;
     bool StartProcess(const std::string& commandLine, const std::string& workDir) override;
     FileNamespace& Files() override { return *files_; }
     RegistryStore& Registry() override { return *registry_; }
+    GlyphFonts& Fonts() override { return *fonts_; }
     bool OpenDocument(const std::string& verb, const std::string& target) override;
     const LauncherFolder& Launchers() override { return launchers_; }
     bool StartSelfRemoval(const SelfRemovalRequest& request) override;
     void DebugOutput(const std::string& line) override;
+    AudioMixer& Mixer() override;
+    // Renders the sound up to the present and closes the audio file; false
+    // when it could not be written.
+    bool FinishAudio();
 
     // What the run left behind, for tests and automated runs.
     const std::vector<RecordedBox>& Boxes() const { return boxes_; }
@@ -187,6 +217,26 @@ class HeadlessHost final : public Host {
     // after it was destroyed.
     const Framebuffer* MainWindowPixels() const;
     bool TimedOut() const { return timedOut_; }
+    // The menu bar last shown, and how often it was set.
+    const std::vector<MenuBarItem>& MenuBar() const { return menuBar_; }
+    int MenuBarSets() const { return menuBarSets_; }
+    bool CursorShown() const { return cursorShown_; }
+    int CursorCalls() const { return cursorCalls_; }
+    // The window shown over the whole screen (0 = none), the emulated mode
+    // it was shown at, and every switch on (true) and off (false).
+    WindowId FullScreenWindow() const { return fullScreenWindow_; }
+    int FullScreenWidth() const { return fullScreenWidth_; }
+    int FullScreenHeight() const { return fullScreenHeight_; }
+    const std::vector<bool>& FullScreenChanges() const { return fullScreenChanges_; }
+    // The open debug windows: their titles and what they show now.
+    struct DebugWindowRecord {
+        WindowId id = 0;
+        std::string title;
+        const DebugWindowSource* source = nullptr;
+        int refreshes = 0;
+    };
+    const std::vector<DebugWindowRecord>& DebugWindows() const { return debugWindows_; }
+    const DebugWindowRecord* FindDebugWindow(const std::string& title) const;
     std::uint32_t MessagesDelivered() const { return delivered_; }
 
   private:
@@ -199,8 +249,12 @@ class HeadlessHost final : public Host {
               const std::string& buttons) const;
 
     HeadlessOptions options_;
+    AudioMixer mixer_;
+    ClockedAudioRenderer audioClock_;
+    std::unique_ptr<WavFileWriter> audioOut_;
     std::unique_ptr<FileNamespace> files_;
     std::unique_ptr<RegistryStore> registry_;
+    std::unique_ptr<GlyphFonts> fonts_;
     MessageQueue queue_;
     std::uint32_t now_ = 0;
     std::uint32_t microRemainder_ = 0;
@@ -219,6 +273,15 @@ class HeadlessHost final : public Host {
     std::vector<SelfRemovalRequest> selfRemovals_;
     LauncherFolder launchers_;
     std::vector<std::string> debugLines_;
+    std::vector<MenuBarItem> menuBar_;
+    WindowId menuBarWindow_ = 0;
+    int menuBarSets_ = 0;
+    bool cursorShown_ = true;
+    int cursorCalls_ = 0;
+    WindowId fullScreenWindow_ = 0;
+    int fullScreenWidth_ = 0, fullScreenHeight_ = 0;
+    std::vector<bool> fullScreenChanges_;
+    std::vector<DebugWindowRecord> debugWindows_;
     bool timedOut_ = false;
     bool closeSent_ = false;
     std::uint32_t delivered_ = 0;

@@ -1,0 +1,44 @@
+// What each fuzz target does with one input. The libFuzzer programs, the
+// replay program and the regression tests all feed inputs through these.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace korva::fuzz {
+
+using Input = std::span<const std::uint8_t>;
+
+// The packed-file loader and the LZSS decoder: the input as a PackedBlock
+// and as a file read by every mode of the whole-file loader.
+void FeedPackedFile(Input in);
+// The archive opener. First byte even: the three-file form, the rest split
+// into list, TAG and data files by two u16 lengths; odd: the rest is a
+// program file with an archive appended. Every member is then queried,
+// loaded and extracted.
+void FeedArchive(Input in);
+// The state-file loaders: the input as a saved game, bare and in its file form.
+void FeedStateFile(Input in);
+// The BMP loaders: the input as a BMP into 24-bit and 8-bit surfaces.
+void FeedBmp(Input in);
+// The registry text parser: parsing what it wrote gives the same tree.
+void FeedRegistryText(Input in);
+// The .cfg reader: the input as the configuration file of a whole run.
+void FeedConfig(Input in);
+// The interpreter: the input as the compiled start script, run for a
+// bounded stretch of virtual time with keys and clicks coming in, beside
+// these files.
+void FeedScript(Input in);
+constexpr const char* kScriptPicture = "A.BMP"; // 8 bits, 16 x 8
+constexpr const char* kScriptState = "S.DAT";   // a saved game of this folder
+constexpr const char* kScriptLibrary = "L.SO4"; // adds 1 to R1 and returns
+
+struct FuzzTarget {
+    std::string_view name;
+    void (*feed)(Input);
+};
+// Every target by name, as the programs and the seed folders are named.
+std::span<const FuzzTarget> FuzzTargets();
+
+} // namespace korva::fuzz
