@@ -32,8 +32,9 @@ bool ByteInRange(const Engine& e, std::int64_t address) {
 }
 
 void ReportBytes(Engine& e, std::int64_t address) {
-    ReportOnce(e, kLogStrVarRange,
-               "string bytes outside the variables: byte " + std::to_string(address));
+    ReportOnce(e, kLogStrVarRange, [&] {
+        return "string bytes outside the variables: byte " + std::to_string(address);
+    });
 }
 
 bool StrNumberInRange(std::int32_t n) {
@@ -41,7 +42,8 @@ bool StrNumberInRange(std::int32_t n) {
 }
 
 void ReportStrNumber(Engine& e, std::int32_t n) {
-    ReportOnce(e, kLogStrVarRange, "string number out of range: " + std::to_string(n));
+    ReportOnce(e, kLogStrVarRange,
+               [&] { return "string number out of range: " + std::to_string(n); });
 }
 
 // The part of [address, address + count) inside the array, as [first, last);

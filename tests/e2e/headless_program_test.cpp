@@ -63,7 +63,7 @@ TEST_F(HeadlessProgramTest, DemoEndsByItselfAndLeavesAScreenshot) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output, ""); // no box
     EXPECT_EQ(r.errors, "[debug] demo: title shown\n[debug] demo: message typed\n[debug] demo: "
-                        "closing picture shown\n");
+                        "photo shown\n[debug] demo: closing picture shown\n");
     std::ifstream shot(root_ / "shot.bmp", std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(shot)), {});
     ASSERT_GE(bytes.size(), 54u);
