@@ -1,3 +1,4 @@
+// The fast row loops, each of which must give its plain loop's bytes.
 #include "graphics/pixel_rows.h"
 
 #include <algorithm>
@@ -49,9 +50,9 @@ bool Overlapping(const std::uint8_t* d, const std::uint8_t* s, std::int64_t byte
 
 // 32 bytes as one value of the compiler's vector extension: comparisons give
 // all ones or zero per byte. Loads and stores go through memcpy (unaligned).
-// The helpers that pass it are internal and inlined, so GCC's note that such
-// values pass differently with and without AVX concerns no call here.
-#if defined(__GNUC__) && !defined(__clang__)
+// The helpers that pass it are internal and inlined, so the compilers' note
+// that such values pass differently with and without AVX concerns no call here.
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 using Vec32 = std::int8_t __attribute__((vector_size(32)));
