@@ -204,6 +204,30 @@ INSTANTIATE_TEST_SUITE_P(
                   {{183, 49, kText}, {184, 50, kShadow}, {198, 64, kText}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A half-width character after a full-width one, with spacing: the cell's
+// extra columns and rows show nothing of the wider glyph drawn before.
+TEST_F(TextTest, SpacingNeverShowsWhatEarlierGlyphsLeft) {
+    RunProbe([](Engine& e) {
+        PlainText(e);
+        SetVar(e, kVarTextColor, kText);
+        DrawTextCharH(e, 0, Sjis("あ"), 0, 0, 0);
+        Fill8(e, 0, kGround);
+        SetVar(e, kVarCharSpacing, 8);
+        SetVar(e, kVarLineSpacing, 4);
+        DrawTextCharH(e, 0, "A", 100, 50, 0);
+        // The glyph sits at (104, 52), 8 x 16; its cell is 16 x 20.
+        EXPECT_EQ(Pixel8(e, 0, 104, 52), kText);
+        EXPECT_EQ(Pixel8(e, 0, 111, 52), kText);
+        for (int x = 112; x < 120; ++x)
+            EXPECT_EQ(Pixel8(e, 0, x, 52), kGround) << x;
+        EXPECT_EQ(Pixel8(e, 0, 104, 68), kGround);
+        e.text.vertical = 1;
+        DrawTextCharV(e, 0, Sjis("あ"), 300, 0, 0);
+        DrawTextCharV(e, 0, "A", 300, 100, 0);
+        EXPECT_EQ(Pixel8(e, 0, 300 - 8 - 4 + 8, 102), kGround);
+    });
+}
+
 TEST_F(TextTest, MeasuresCharactersAndStringsAsTheyAreDrawn) {
     RunProbe([](Engine& e) {
         int length = 0;
