@@ -256,6 +256,11 @@ TEST_F(TextTest, MeasuresCharactersAndStringsAsTheyAreDrawn) {
         DrawTextStringH(e, 0, Sjis("ああ"), 10, 10);
         EXPECT_EQ(Pixel8(e, 0, 10, 10), kText);
         EXPECT_EQ(Pixel8(e, 0, 28, 10), kText); // the second cell after 16 + 2
+        // In a column: the second character 16 + 2 lower.
+        DrawTextStringV(e, 0, Sjis("ああ"), 10, 100);
+        EXPECT_EQ(Pixel8(e, 0, 10, 100), kText);
+        EXPECT_EQ(Pixel8(e, 0, 10, 118), kText);
+        EXPECT_EQ(Pixel8(e, 0, 26, 100), kText); // bold's second mask
         // Anti-aliased at twice the size, a cell measures as its plain size.
         e.text.antiAlias = 1;
         e.text.font = e.host.Fonts().CreateFont(FontRequest{-32, 128, 0x30, ""});
