@@ -177,7 +177,8 @@ AnimeDataResult SetAnimeData(Engine& e, int slot, std::int64_t start,
                              std::span<const std::int32_t> values) {
     if (!IsAnimeSlot(slot))
         return AnimeDataResult::BadSlot;
-    if (start < 0 || start + static_cast<std::int64_t>(values.size()) > kAnimeDataWords)
+    if (start < 0 || start >= kAnimeDataWords ||
+        start + static_cast<std::int64_t>(values.size()) > kAnimeDataWords)
         return AnimeDataResult::TooMuchData;
     AnimeSlot& s = e.anime.slots[static_cast<std::size_t>(slot)];
     for (std::size_t i = 0; i < values.size(); ++i)

@@ -110,6 +110,9 @@ TEST_F(AnimeTest, RunawayProgramsAreStoppedAndLoggedOnce) {
                   AnimeDataResult::TooMuchData);
         EXPECT_EQ(SetAnimeData(e, 0, -1, std::vector<std::int32_t>{1}),
                   AnimeDataResult::TooMuchData);
+        EXPECT_EQ(SetAnimeData(e, 0, 2048, std::vector<std::int32_t>{}),
+                  AnimeDataResult::TooMuchData);
+        EXPECT_EQ(SetAnimeData(e, 0, 2047, std::vector<std::int32_t>{5}), AnimeDataResult::Stored);
         EXPECT_EQ(SetAnimeData(e, 32, 0, std::vector<std::int32_t>{1}), AnimeDataResult::BadSlot);
         EXPECT_FALSE(SetAnimeState(e, -1, 1, 0, 0));
     });
