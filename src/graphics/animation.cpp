@@ -41,7 +41,7 @@ void RunSlot(Engine& e, int index, AnimeSlot& s) {
             return;
         }
         const std::span<const std::int32_t> rest(s.data.data() + pc, kAnimeDataWords - pc);
-        const int length = code == kRecordPause || code == kRecordJump ? 2 : DrawRecordLength(code);
+        const int length = code == kRecordPause || code == kRecordJump ? 2 : DrawOpcodeLength(code);
         if (length == 0 || rest.size() < static_cast<std::size_t>(length)) {
             ReportOnce(e, kLogAnimeProgram,
                        "animation slot " + std::to_string(index) + ": bad record " +
@@ -58,7 +58,7 @@ void RunSlot(Engine& e, int index, AnimeSlot& s) {
             s.pc = rest[1];
             continue;
         }
-        RunDrawRecord(e, rest.first(static_cast<std::size_t>(length)));
+        RunDrawOpcode(e, rest.first(static_cast<std::size_t>(length)));
         s.pc += length;
         if (s.mode != 1)
             return; // a record's box or a handler stopped the slot
