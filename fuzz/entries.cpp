@@ -13,10 +13,12 @@
 #include "graphics/animation.h"
 #include "graphics/draw_records.h"
 #include "graphics/image_load.h"
+#include "graphics/jpeg_decode.h"
 #include "graphics/palette_destination.h"
 #include "graphics/sprites.h"
 #include "graphics/surface.h"
 #include "graphics/surface_window.h"
+#include "media/packed_wave.h"
 #include "platform/registry_text.h"
 
 #include <algorithm>
@@ -249,6 +251,62 @@ void FeedBmp(Input in) {
     });
 }
 
+void FeedPackedWave(Input in) {
+    std::string reason;
+    UnpackWaveImage(in, &reason);
+}
+
+void FeedJpeg(Input in) {
+    // The frame size, from the first SOF0 marker's segment.
+    for (std::size_t i = 0; i + 9 <= in.size(); ++i) {
+        if (in[i] != 0xFF || in[i + 1] != 0xC0)
+            continue;
+        const std::uint64_t height = static_cast<std::uint64_t>(in[i + 5] << 8 | in[i + 6]);
+        const std::uint64_t width = static_cast<std::uint64_t>(in[i + 7] << 8 | in[i + 8]);
+        if (width * height > kDecodeLimit)
+            return;
+        break;
+    }
+    std::vector<std::uint8_t> dib;
+    if (JpegDecode(in, dib) == kJpegDecoded && dib.size() < 40)
+        std::abort(); // a decoded picture always has its header
+}
+
+void FeedPackedImage(Input in) {
+    FuzzGame& game = FuzzGame::Instance();
+    game.Reset();
+    game.Write("X.PCK", in);
+    RunBody([](Engine& e) {
+        MakeSurface(e, 3, 24, 32, 24);
+        MakeSurface(e, 4, 8, 32, 24);
+        ColorTable& base = e.palette.baseColorTable;
+        LoadGrph256(e, "X.PCK", 4, 0, PaletteDestination::IntoTable(base), -1, -1, 0, 0, 0);
+        LoadGrph256(e, "X.PCK", 4, 2, PaletteDestination::IntoVars(2050), 5, 1, -7, 3, 16);
+        LoadGrph16(e, "X.PCK", 4, 0, PaletteDestination::IntoTable(base), -1, -1, 0, 0, 0);
+        LoadGrph16(e, "X.PCK", 4, 2, PaletteDestination::IntoVars(2050), -2, 1, 5, -2, 200);
+        e.images.packedTo24 = {2, 1, 0, 0};
+        LoadGrph256To24(e, "X.PCK", 3, -1, 1);
+    });
+}
+
+void FeedPt1(Input in) {
+    FuzzGame& game = FuzzGame::Instance();
+    game.Reset();
+    game.Write("X.PT1", in);
+    RunBody([](Engine& e) {
+        MakeSurface(e, 3, 24, 32, 24);
+        struct Load {
+            int key, posMode, mask;
+        };
+        for (const Load l :
+             {Load{-1, -1, 7}, Load{0x102030, 1, 1}, Load{-2, 0, 2}, Load{-1, 1, 4}}) {
+            e.images.placement = {3, -2, 0, 0};
+            e.images.pt1ChannelMask = l.mask;
+            LoadGrph24(e, "X.PT1", 3, l.key, l.posMode);
+        }
+    });
+}
+
 void FeedRegistryText(Input in) {
     std::vector<std::string> log;
     RegistryTree tree = ParseRegistry(AsText(in), log);
@@ -344,6 +402,10 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"archive", &FeedArchive},
         {"state_file", &FeedStateFile},
         {"bmp", &FeedBmp},
+        {"packed_wave", &FeedPackedWave},
+        {"jpeg", &FeedJpeg},
+        {"packed_image", &FeedPackedImage},
+        {"pt1", &FeedPt1},
         {"registry_text", &FeedRegistryText},
         {"config", &FeedConfig},
         {"script", &FeedScript},

@@ -22,6 +22,18 @@ void FeedArchive(Input in);
 void FeedStateFile(Input in);
 // The BMP loaders: the input as a BMP into 24-bit and 8-bit surfaces.
 void FeedBmp(Input in);
+// The packed wave decoder: the input as a sound file the wave player loads.
+void FeedPackedWave(Input in);
+// The JPEG decoder on the input; frames above a million pixels are left
+// out, so that an input's cost stays the data's.
+void FeedJpeg(Input in);
+// The packed-image loaders: the input as a packed 256-colour image into 8-
+// and 24-bit surfaces and as a packed 16-colour image, by several palette
+// modes, bases, keys and placement modes.
+void FeedPackedImage(Input in);
+// The pt1 loader: the input as a pt1 image, keyed and not, by every channel
+// mask and placement mode.
+void FeedPt1(Input in);
 // The registry text parser: parsing what it wrote gives the same tree.
 void FeedRegistryText(Input in);
 // The .cfg reader: the input as the configuration file of a whole run.

@@ -6,7 +6,11 @@
 #include "entries.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/bmp_writer.h"
+#include "fixtures/packed_wave_writer.h"
 #include "fixtures/sprite_writer.h"
+#include "fixtures/jpeg_writer.h"
+#include "fixtures/packed_image_writer.h"
+#include "fixtures/pt1_writer.h"
 #include "fixtures/state_writer.h"
 #include "fuzz_game.h"
 #include "platform/registry_text.h"
@@ -185,6 +189,25 @@ void BmpSeeds(SeedWriter& w) {
     }
 }
 
+void PackedWaveSeeds(SeedWriter& w) {
+    for (std::uint32_t mode : {0u, 1u, 2u, 3u, 4u, 8u, 9u, 12u}) {
+        for (int channels : {1, 2}) {
+            for (int bits : {8, 16}) {
+                PcmSound sound;
+                sound.channels = channels;
+                sound.bitsPerSample = bits;
+                for (int i = 0; i < 64 * channels; ++i)
+                    sound.samples.push_back(static_cast<std::int16_t>((i * 997) % 20000 - 10000));
+                if (auto file = PackedWaveFile(mode, sound))
+                    w.Add("packed_wave", *file);
+            }
+        }
+    }
+    PcmSound plain;
+    plain.samples = {0, 100, -100, 2000};
+    w.Add("packed_wave", PlainWaveFile(plain));
+}
+
 void SpriteStoreSeeds(SeedWriter& w) {
     using korva::fixtures::SpriteSpec;
     korva::fixtures::SpriteStoreSpec spec;
@@ -212,6 +235,40 @@ void DrawListSeeds(SeedWriter& w) {
         for (int i = 0; i < 4; ++i)
             input.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
     w.Add("draw_list", input);
+}
+
+// Pictures for the decoders' targets, made by the fixture encoders: small,
+// with flat runs, edges and noise, so every code of each format is there.
+BmpPicture SeedPicture(int bits, int w, int h, int colours) {
+    BmpPicture bmp;
+    bmp.width = w;
+    bmp.height = h;
+    bmp.bitCount = bits;
+    if (colours)
+        bmp.palette = GreyPalette(colours);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t v =
+                static_cast<std::uint32_t>(x < w / 2 ? (x / 3 + y) : (x * 7 + y * 13) ^ 0x55);
+            bmp.pixels.push_back(colours ? v % static_cast<std::uint32_t>(colours)
+                                         : (v * 0x0A1B2Cu) & 0xFFFFFF);
+        }
+    return bmp;
+}
+
+void DecoderSeeds(SeedWriter& w) {
+    const BmpPicture photo = SeedPicture(24, 24, 16, 0);
+    for (JpegLayout layout : {JpegLayout::Grey, JpegLayout::Color1x1, JpegLayout::Color2x1,
+                              JpegLayout::Color1x2, JpegLayout::Color2x2})
+        w.Add("jpeg", EncodeJpeg(photo, {layout, 75}));
+    w.Add("jpeg", EncodeJpeg(photo, {JpegLayout::Color2x2, 75, 2}));
+    w.Add("jpeg", EncodeJpeg(photo, {JpegLayout::Color2x2, 75, 0, true, false}));
+    w.Add("packed_image", EncodeGrph256(SeedPicture(8, 16, 10, 256), {2, 1, 3, {}}));
+    w.Add("packed_image", EncodeGrph256(SeedPicture(8, 40, 6, 7)));
+    w.Add("packed_image", EncodeGrph16(SeedPicture(8, 16, 10, 16)));
+    w.Add("packed_image", EncodeGrph16(SeedPicture(8, 24, 5, 16), {1, 2, 4, false, true, 0x00F3}));
+    for (int version = 0; version <= 2; ++version)
+        w.Add("pt1", EncodePt1(photo, {version, 0x0A1B2C, 2, 1}));
 }
 
 void RegistrySeeds(SeedWriter& w) {
@@ -246,6 +303,8 @@ int main(int argc, char** argv) {
         PackedFileSeeds(w);
         StateSeeds(w);
         BmpSeeds(w);
+        PackedWaveSeeds(w);
+        DecoderSeeds(w);
         RegistrySeeds(w);
         ConfigSeeds(w);
         SpriteStoreSeeds(w);
