@@ -11,7 +11,7 @@ packages=(
   libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth x11-utils x11-apps procps xdotool
-  clang libclang-rt-14-dev
+  libclang-rt-14-dev
 )
 
 missing=()

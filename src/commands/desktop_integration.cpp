@@ -195,11 +195,33 @@ struct ProgmanSession {
         return SjisEqualNoCase(c.name, "Reload") || SjisEqualNoCase(c.name, "ExitProgman");
     }
 
+    // An unquoted program path may hold blanks: as when the system starts
+    // such a line, the shortest prefix up to a blank that names an existing
+    // file is the program, the rest its arguments.
+    std::vector<std::string> SplitItemCommandLine(const std::string& line) {
+        if (!line.empty() && line[0] != '"') {
+            for (std::size_t blank = line.find(' '); blank != std::string::npos;
+                 blank = line.find(' ', blank + 1)) {
+                std::string program = line.substr(0, blank);
+                auto host = e.host.Files().ToHost(program, false);
+                std::error_code ec;
+                if (host && fs::is_regular_file(*host, ec)) {
+                    std::vector<std::string> argv = SplitCommandLine("x " + line.substr(blank + 1));
+                    argv[0] = program;
+                    return argv;
+                }
+            }
+            if (auto host = e.host.Files().ToHost(line, false))
+                return {line};
+        }
+        return SplitCommandLine(line);
+    }
+
     // AddItem(command line, name, icon path, icon index, x, y, folder, ...).
     bool AddItem(const DdeCommand& c) {
         if (group.empty() || c.args.empty())
             return false;
-        std::vector<std::string> argv = SplitCommandLine(c.args[0]);
+        std::vector<std::string> argv = SplitItemCommandLine(c.args[0]);
         if (argv.empty() || argv[0].empty())
             return false;
         ShellLink link;

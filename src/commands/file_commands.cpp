@@ -234,11 +234,7 @@ int CmdLoadGame(Engine& e) {
     const std::string& name = ReadName(e, NameBuffer::LoadGame);
     if (!LoadStateRaw(e, name))
         return QuitAfterServiceBox(e);
-    ResetEngine(e);
-    if (!LoadScriptLevel0(e, e.textSlots[0]))
-        return FailWithName(e, e.textSlots[0], "(so4 file) が読み込めません");
-    e.scriptIP = 0;
-    return 0;
+    return RestartSavedMainScript(e);
 }
 
 int CmdSetSaveGame2(Engine& e) {

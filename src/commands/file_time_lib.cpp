@@ -233,11 +233,7 @@ int SubLoadStateFile(Engine& e) {
     std::string path = Name(e);
     if (!LoadState(e, path))
         return QuitAfterServiceBox(e);
-    ResetEngine(e);
-    if (!LoadScriptLevel0(e, e.textSlots[0]))
-        return FailWithName(e, e.textSlots[0], "(so4 file) が読み込めません");
-    e.scriptIP = 0;
-    return 0;
+    return RestartSavedMainScript(e);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "core/log_kinds.h"
 #include "core/operands.h"
 #include "core/script_vars.h"
+#include "core/startup.h"
 #include "core/string_vars.h"
+#include "core/text_levels.h"
 #include "files/file_time.h"
 #include "files/string_helpers.h"
 
@@ -38,6 +40,14 @@ std::span<std::uint8_t> VarBytes(Engine& e, std::int32_t var, std::int64_t count
         n = room;
     }
     return {all + start, n};
+}
+
+int RestartSavedMainScript(Engine& e) {
+    ResetEngine(e);
+    if (!LoadScriptLevel0(e, e.textSlots[0]))
+        return FailWithName(e, e.textSlots[0], "(so4 file) が読み込めません");
+    e.scriptIP = 0;
+    return 0;
 }
 
 std::string ReadText(Engine& e, int which) {

@@ -28,6 +28,11 @@ std::span<std::uint8_t> VarBytes(Engine& e, std::int32_t var, std::int64_t count
 // A text operand expanded (mode 0) into shared buffer `which`.
 std::string ReadText(Engine& e, int which);
 
+// After a saved game was loaded: the engine reset and the saved main script
+// started from its first instruction (0), or the program ended with the
+// script's box (-1).
+int RestartSavedMainScript(Engine& e);
+
 // The eight parts of a time record into eight variables, and back from
 // eight values (each cut to 16 bits).
 void StoreTimeParts(Engine& e, const std::array<std::int32_t, 8>& vars, const SystemTime& t);

@@ -11,12 +11,12 @@
 #include "core/sjis_text.h"
 #include "core/vm_state.h"
 #include "files/archive.h"
+#include "files/file_time.h"
 #include "files/registry_path.h"
 #include "platform/file_namespace.h"
 #include "platform/registry_store.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace korva {
 
@@ -270,17 +270,10 @@ int CmdGetLogicalDrives(Engine& e) {
 int CmdGetLocalTime(Engine& e) {
     e.scriptIP += 4;
     std::array<std::int32_t, 8> vars = ReadVarRefs8(e);
-    auto now = static_cast<std::time_t>(e.host.CalendarTime());
-    std::tm local{};
-    localtime_r(&now, &local);
-    SystemTime t;
-    t.year = static_cast<std::uint16_t>(local.tm_year + 1900);
-    t.month = static_cast<std::uint16_t>(local.tm_mon + 1);
-    t.dayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
-    t.day = static_cast<std::uint16_t>(local.tm_mday);
-    t.hour = static_cast<std::uint16_t>(local.tm_hour);
-    t.minute = static_cast<std::uint16_t>(local.tm_min);
-    t.second = static_cast<std::uint16_t>(local.tm_sec);
+    // The calendar time as a file time, in the host's local time zone.
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600LL;
+    auto ticks = (e.host.CalendarTime() + kSecondsFrom1601To1970) * 10000000;
+    SystemTime t = FileTimeToLocalSystemTime(static_cast<FileTime>(ticks < 0 ? 0 : ticks));
     StoreTimeParts(e, vars, t);
     return 0;
 }

@@ -58,11 +58,21 @@ void WaitForProcessEnd(pid_t pid) {
     }
 }
 
-bool SameFile(const fs::path& p, dev_t dev, ino_t ino, bool wantDir) {
+std::int64_t ChangeNs(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+bool SameFolder(const fs::path& p, dev_t dev, ino_t ino) {
     struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0 || st.st_dev != dev || st.st_ino != ino)
-        return false;
-    return S_ISDIR(st.st_mode) == wantDir;
+    return ::lstat(p.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino &&
+           S_ISDIR(st.st_mode);
+}
+
+bool SameProgram(const SelfRemovalPlan& plan) {
+    struct stat st {};
+    return ::lstat(plan.program.c_str(), &st) == 0 && st.st_dev == plan.programDev &&
+           st.st_ino == plan.programIno && (st.st_mode & S_IFMT) == plan.programType &&
+           ChangeNs(st) == plan.programChangeNs;
 }
 
 } // namespace
@@ -79,6 +89,8 @@ std::optional<SelfRemovalPlan> PlanSelfRemoval(const SelfRemovalRequest& request
         return std::nullopt;
     plan.programDev = st.st_dev;
     plan.programIno = st.st_ino;
+    plan.programType = st.st_mode & S_IFMT;
+    plan.programChangeNs = ChangeNs(st);
     if (::lstat(plan.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return std::nullopt;
     plan.folderDev = st.st_dev;
@@ -92,7 +104,8 @@ std::vector<std::string> SelfRemovalArguments(const SelfRemovalPlan& p) {
             "/r" + p.folder.string(),
             std::string("/f") + (p.removeOwnCopy ? "1" : "0"),
             "/i" + std::to_string(p.programDev) + ":" + std::to_string(p.programIno) + ":" +
-                std::to_string(p.folderDev) + ":" + std::to_string(p.folderIno),
+                std::to_string(p.folderDev) + ":" + std::to_string(p.folderIno) + ":" +
+                std::to_string(p.programType) + ":" + std::to_string(p.programChangeNs),
             "/b" + p.batch.string(),
             "/e"};
 }
@@ -116,20 +129,24 @@ std::optional<SelfRemovalPlan> ParseSelfRemovalArguments(const std::vector<std::
     if (!p.program.is_absolute() || !p.folder.is_absolute())
         return std::nullopt;
     std::string ids = args[4].substr(2);
-    unsigned long long v[4];
-    for (int i = 0; i < 4; ++i) {
+    constexpr int kIds = 6;
+    unsigned long long v[kIds];
+    for (int i = 0; i < kIds; ++i) {
+        bool last = i == kIds - 1;
         std::size_t colon = ids.find(':');
-        auto n = Number(i < 3 ? ids.substr(0, colon) : ids);
-        if (!n || (i < 3 && colon == std::string::npos))
+        auto n = Number(last ? ids : ids.substr(0, colon));
+        if (!n || (!last && colon == std::string::npos))
             return std::nullopt;
         v[i] = *n;
-        if (i < 3)
+        if (!last)
             ids = ids.substr(colon + 1);
     }
     p.programDev = static_cast<dev_t>(v[0]);
     p.programIno = static_cast<ino_t>(v[1]);
     p.folderDev = static_cast<dev_t>(v[2]);
     p.folderIno = static_cast<ino_t>(v[3]);
+    p.programType = static_cast<std::uint32_t>(v[4]);
+    p.programChangeNs = static_cast<std::int64_t>(v[5]);
     return p;
 }
 
@@ -183,10 +200,10 @@ int RunSelfRemoval(const SelfRemovalPlan& p) {
     int result = 1;
     // Only what was named, and only while it is still that very file: the
     // link itself when the program was started through one.
-    if (SameFile(p.program, p.programDev, p.programIno, false) && ::unlink(p.program.c_str()) == 0)
+    if (SameProgram(p) && ::unlink(p.program.c_str()) == 0)
         result = 0;
     // rmdir takes an empty folder only, whatever arrived there meanwhile.
-    if (SameFile(p.folder, p.folderDev, p.folderIno, true))
+    if (SameFolder(p.folder, p.folderDev, p.folderIno))
         ::rmdir(p.folder.c_str());
     if (!p.batch.empty()) {
         struct stat st {};

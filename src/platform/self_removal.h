@@ -7,7 +7,8 @@
 // The helper is this runtime's own executable (or a temporary copy of it)
 // started with the command line "/w<pid> /d<file> /r<folder> /f<n> /i<ids>
 // /b<batch> /e". It removes a file or folder only when it is still exactly
-// the one named when the removal was asked for (same device and inode).
+// the one named when the removal was asked for (same device, inode, kind
+// and, for the file, change time).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,10 @@ struct SelfRemovalPlan {
     bool removeOwnCopy = false;
     dev_t programDev = 0, folderDev = 0;
     ino_t programIno = 0, folderIno = 0;
+    // An inode number may be reused at once by a new file: the kind of file
+    // and its change time tell them apart.
+    std::uint32_t programType = 0;
+    std::int64_t programChangeNs = 0;
 };
 
 // The plan for a request made by the running process; none when the program

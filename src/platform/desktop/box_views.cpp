@@ -221,8 +221,8 @@ InputDialogView::InputDialogView(const DialogRequest& request, const std::string
     : title_(DisplayText(request.caption)), prompt_(DisplayText(request.prompt)),
       // The system's edit controls hold at most 32 KB; anything beyond is a
       // caller's mistake, not a reason to allocate without bound.
-      okLabel_(request.okLabel ? DisplayText(*request.okLabel) : kOk),
-      cancelLabel_(request.cancelLabel ? DisplayText(*request.cancelLabel) : kCancel),
+      okLabel_(request.okLabel ? DisplayText(*request.okLabel) : kDialogOkLabel),
+      cancelLabel_(request.cancelLabel ? DisplayText(*request.cancelLabel) : kDialogCancelLabel),
       maxLength_(std::min<std::size_t>(request.maxLength, 32767)),
       browse_(request.kind == DialogKind::FolderInput) {
     // Every Shift-JIS byte becomes at most three UTF-8 bytes.

@@ -296,7 +296,7 @@ bool DesktopHost::SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs)
 }
 
 bool DesktopHost::RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) {
-    // Input still waiting in SDL counts as queued, as on the system.
+    // Input still waiting in SDL has happened: it counts as queued.
     PumpEvents();
     return queue_.RemoveInput(w, id, button);
 }
