@@ -142,6 +142,14 @@ class FileNamespace {
         return ChangeTarget(winPath, forCreate, true);
     }
     std::optional<DiskSpace> FreeSpace(std::string_view winRoot) const;
+    // Why the namespace last refused a change, for the debug log: the host
+    // path it would have touched (empty when the path named none) and the
+    // reason in UTF-8. Cleared by nothing; read it right after a failure.
+    struct Refusal {
+        std::filesystem::path host;
+        std::string reason;
+    };
+    const std::optional<Refusal>& LastRefusal() const { return lastRefusal_; }
     // The record a listing would give for this file or folder.
     std::optional<FindData> Stat(std::string_view winPath) const;
     // The entries of a folder that match the pattern of the path's last
@@ -170,6 +178,7 @@ class FileNamespace {
     std::array<DriveKind, 26> kinds_{};
     std::vector<std::filesystem::path> writableFolders_;
     WinPath current_;
+    mutable std::optional<Refusal> lastRefusal_;
 };
 
 // The drives a backend maps: each letter's folder, the kinds of those that
