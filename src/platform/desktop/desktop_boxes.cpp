@@ -110,7 +110,9 @@ int DesktopHost::MessageBox(const MessageBoxRequest& request) {
 }
 
 int DesktopHost::RunDialog(const DialogRequest& request, std::string& text) {
-    // The browse button of the folder input is left out: the folder is typed.
+    // The folder input's Browse button (request.browseTitle names the
+    // browser's title) waits for the desktop's folder browser; until then
+    // the folder is typed.
     InputDialogView view(request, text);
     ImGuiWindowSpec spec;
     spec.title = view.Title();
