@@ -1,4 +1,5 @@
 // The file/time lib and the system status lib, through scripts.
+#include "commands/self_removal.h"
 #include "core/flow_support.h"
 #include "core/string_vars.h"
 #include "fixtures/archive_writer.h"
@@ -222,6 +223,37 @@ TEST_F(CommandLibsTest, SystemStatusLibPathsAndInterpreterControls) {
     EXPECT_EQ(vars.count(3), 0u); // the program ended at once
     ASSERT_EQ(Host().SelfRemovals().size(), 1u);
     EXPECT_EQ(Host().SelfRemovals()[0].helperCopy.parent_path(), DriveC() / "WINDOWS" / "TEMP");
+}
+
+TEST_F(CommandLibsTest, DeleteSelfWritesTheBatchAndAsksForTheHelper) {
+    Put("GAME/KORVA.EXE", "the program");
+    fs::permissions(DriveC() / "GAME" / "KORVA.EXE", fs::perms::owner_read,
+                    fs::perm_options::replace);
+    Script("INIT.SO4", "_delete_self\nact 1\n_end");
+    RunSeen();
+    EXPECT_EQ(vars.count(1), 1u); // the script goes on; the removal waits for the end
+    std::ifstream batch(DriveC() / "WINDOWS" / "TEMP" / "Tolvu.bat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(batch), {}),
+              ":Repeat\r\n"
+              "del \"C:\\GAME\\KORVA.EXE\"\r\n"
+              "if exist \"C:\\GAME\\KORVA.EXE\" goto Repeat\r\n"
+              "rmdir \"C:\\GAME\"\r\n"
+              "del \"C:\\WINDOWS\\TEMP\\Tolvu.bat\"\r\n");
+    ASSERT_EQ(Host().SelfRemovals().size(), 1u);
+    const SelfRemovalRequest& r = Host().SelfRemovals()[0];
+    EXPECT_EQ(r.program, DriveC() / "GAME" / "KORVA.EXE");
+    EXPECT_EQ(r.folder, DriveC() / "GAME");
+    EXPECT_EQ(r.batch, DriveC() / "WINDOWS" / "TEMP" / "Tolvu.bat");
+    EXPECT_TRUE(r.helperCopy.empty());
+    // The read-only program file was made deletable.
+    EXPECT_NE(fs::status(DriveC() / "GAME" / "KORVA.EXE").permissions() & fs::perms::owner_write,
+              fs::perms::none);
+}
+
+TEST(SelfRemovalTextTest, TheBatchAndTheCopysCommandLine) {
+    EXPECT_EQ(ProgramFolderOf("D:\\Games\\Title\\play.exe"), "D:\\Games\\Title");
+    EXPECT_EQ(SelfDeleteCommandLine("C:\\WINDOWS\\TEMP\\Del1.tmp", 12, "D:\\G\\p.exe", "D:\\G", 34),
+              "C:\\WINDOWS\\TEMP\\Del1.tmp /w12 /dD:\\G\\p.exe /rD:\\G /f34 /e");
 }
 
 TEST_F(CommandLibsTest, SystemStatusLibInputDialogTakesItsLabels) {
