@@ -1,6 +1,7 @@
-// Speed of the window blit: a 640 x 480 8-bit surface through its colour
-// table into a window's 32-bit framebuffer, beside a plain memcpy of the same
-// framebuffer bytes in the same run; the ratio is printed at the end.
+// Speed of the window blit: a 640 x 480 surface into a window's 32-bit
+// framebuffer, 8-bit pixels through the colour table and 24-bit ones from
+// their bytes, beside a plain memcpy of the same framebuffer bytes in the
+// same run; the ratios are printed at the end.
 #include "bench_host.h"
 #include "core/engine.h"
 #include "core/program_profile.h"
@@ -32,38 +33,55 @@ korva::HeadlessOptions BenchOptions() {
                                           ("korva-bench-blit-" + std::to_string(::getpid())));
 }
 
-void BM_Blit8To32(benchmark::State& state) {
-    korva::HeadlessHost host(BenchOptions());
-    korva::Engine e(host, korva::KorvaProfile());
-    korva::WindowDesc desc;
-    desc.clientWidth = kWidth;
-    desc.clientHeight = kHeight;
-    const korva::WindowId window = host.CreateWindow(desc);
+// A shown 640 x 480 surface of `bits` (8 with a random colour table, or
+// 24) filled with noise, and its window.
+struct BlitBench {
+    korva::HeadlessHost host{BenchOptions()};
+    korva::Engine e{host, korva::KorvaProfile()};
+    korva::WindowId window = 0;
+    bool ok = false;
 
-    std::mt19937 rng(5);
-    korva::ColorTable colors{};
-    for (std::uint32_t& c : colors)
-        c = rng() & 0xFFFFFF;
-    korva::Surface& s = e.surfaces[1];
-    s.width = kWidth;
-    s.height = kHeight;
-    s.type = 1;
-    s.window = window;
-    if (korva::CreateDIB(e, 1, colors, 8) != 1) {
-        state.SkipWithError("CreateDIB failed");
-        return;
+    explicit BlitBench(int bits) {
+        korva::WindowDesc desc;
+        desc.clientWidth = kWidth;
+        desc.clientHeight = kHeight;
+        window = host.CreateWindow(desc);
+        std::mt19937 rng(5);
+        korva::ColorTable colors{};
+        for (std::uint32_t& c : colors)
+            c = rng() & 0xFFFFFF;
+        korva::Surface& s = e.surfaces[1];
+        s.width = kWidth;
+        s.height = kHeight;
+        s.type = 1;
+        s.window = window;
+        ok = korva::CreateDIB(e, 1, colors, bits) == 1;
+        for (std::uint8_t& p : s.dib.pixels)
+            p = static_cast<std::uint8_t>(rng());
     }
-    for (std::uint8_t& p : s.dib.pixels)
-        p = static_cast<std::uint8_t>(rng());
+};
 
+void RunBlit(benchmark::State& state, int bits) {
+    BlitBench b(bits);
+    if (!b.ok)
+        return state.SkipWithError("CreateDIB failed");
     for (auto _ : state) {
-        korva::BlitSurfaceToWindow(e, 1, 0, 0, kWidth, kHeight, window, 0, 0);
-        benchmark::DoNotOptimize(host.WindowPixels(window)->pixels.data());
+        korva::BlitSurfaceToWindow(b.e, 1, 0, 0, kWidth, kHeight, b.window, 0, 0);
+        benchmark::DoNotOptimize(b.host.WindowPixels(b.window)->pixels.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * kFrameBytes);
 }
+
+void BM_Blit8To32(benchmark::State& state) {
+    RunBlit(state, 8);
+}
 BENCHMARK(BM_Blit8To32)->Unit(benchmark::kMicrosecond);
+
+void BM_Blit24To32(benchmark::State& state) {
+    RunBlit(state, 24);
+}
+BENCHMARK(BM_Blit24To32)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyFrame(benchmark::State& state) {
     std::vector<std::uint32_t> from(static_cast<std::size_t>(kWidth) * kHeight, 0x123456);
@@ -83,10 +101,13 @@ int main(int argc, char** argv) {
     korva::bench::RatioReporter reporter;
     if (!korva::bench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    const double blit = reporter.Seconds("BM_Blit8To32");
     const double copy = reporter.Seconds("BM_MemcpyFrame");
-    if (blit > 0 && copy > 0)
-        std::printf("blit / memcpy time ratio: %.2f (blit %.1f us, memcpy %.1f us per frame)\n",
-                    blit / copy, blit * 1e6, copy * 1e6);
+    for (const char* name : {"BM_Blit8To32", "BM_Blit24To32"}) {
+        const double blit = reporter.Seconds(name);
+        if (blit > 0 && copy > 0)
+            std::printf(
+                "%-14s / memcpy time ratio: %.2f (blit %.1f us, memcpy %.1f us per frame)\n", name,
+                blit / copy, blit * 1e6, copy * 1e6);
+    }
     return 0;
 }

@@ -1,8 +1,8 @@
 // Speed of the rectangle primitives on a whole 640 x 480 24-bit surface: a
 // fill, an opaque and a keyed copy, and one step of a timed copy (its paint
-// and the refresh into the window), beside a memcpy of the same number of
-// bytes in the same run; each is printed at the end as a fraction of the
-// memcpy's bandwidth.
+// and the refresh into the window), beside a memset and a memcpy of the same
+// number of bytes in the same run; each is printed at the end as a fraction
+// of the memset's (the fill) or the memcpy's bandwidth.
 #include "bench_host.h"
 #include "core/engine.h"
 #include "core/program_profile.h"
@@ -142,6 +142,11 @@ void BM_DissolveStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DissolveStep)->Unit(benchmark::kMicrosecond);
 
+void BM_Memset(benchmark::State& state) {
+    korva::bench::MemsetBaseline(state, kSurfaceBytes);
+}
+BENCHMARK(BM_Memset)->Unit(benchmark::kMicrosecond);
+
 void BM_Memcpy(benchmark::State& state) {
     korva::bench::MemcpyBaseline(state, kSurfaceBytes);
 }
@@ -153,8 +158,10 @@ int main(int argc, char** argv) {
     korva::bench::RatioReporter reporter;
     if (!korva::bench::RunBenchmarks(argc, argv, reporter))
         return 1;
-    // Every benchmark moves the same number of bytes as the memcpy.
-    korva::bench::PrintBandwidthRatios(
-        reporter, "BM_Memcpy", {"BM_Fill24", "BM_Copy24", "BM_KeyedCopy24", "BM_DissolveStep"});
+    // Every benchmark moves the same number of bytes as the baselines: the
+    // fill beside memset, the copies beside memcpy.
+    korva::bench::PrintBandwidthRatios(reporter, "BM_Memset", {"BM_Fill24"}, "memset");
+    korva::bench::PrintBandwidthRatios(reporter, "BM_Memcpy",
+                                       {"BM_Copy24", "BM_KeyedCopy24", "BM_DissolveStep"});
     return 0;
 }

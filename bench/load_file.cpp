@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,9 +119,9 @@ Bytes Pack(const Bytes& in) {
 }
 
 struct Corpus {
-    Bytes plain = ScriptLikeData(4 << 20);
+    Bytes plain;
     Bytes packed = Pack(plain);
-    Corpus() {
+    explicit Corpus(Bytes data) : plain(std::move(data)) {
         Bytes check(plain.size());
         if (!korva::LzssDecode(packed, check) || check != plain) {
             std::fprintf(stderr, "bench packer and decoder disagree\n");
@@ -130,12 +131,23 @@ struct Corpus {
 };
 
 const Corpus& TheCorpus() {
-    static Corpus corpus;
+    static Corpus corpus(ScriptLikeData(4 << 20));
     return corpus;
 }
 
-void BM_LzssDecode(benchmark::State& state) {
-    const Corpus& c = TheCorpus();
+// Random bytes do not compress: nearly every group is eight literals.
+const Corpus& TheLiteralCorpus() {
+    static Corpus corpus = [] {
+        std::mt19937 rng(11);
+        Bytes data(4 << 20);
+        for (std::uint8_t& b : data)
+            b = static_cast<std::uint8_t>(rng());
+        return Corpus(std::move(data));
+    }();
+    return corpus;
+}
+
+void DecodeCorpus(benchmark::State& state, const Corpus& c) {
     Bytes out(c.plain.size());
     for (auto _ : state) {
         bool ok = korva::LzssDecode(c.packed, out);
@@ -145,7 +157,16 @@ void BM_LzssDecode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.plain.size()));
     state.counters["ratio"] = static_cast<double>(c.packed.size()) / c.plain.size();
 }
+
+void BM_LzssDecode(benchmark::State& state) {
+    DecodeCorpus(state, TheCorpus());
+}
 BENCHMARK(BM_LzssDecode)->Unit(benchmark::kMillisecond);
+
+void BM_LzssDecodeLiterals(benchmark::State& state) {
+    DecodeCorpus(state, TheLiteralCorpus());
+}
+BENCHMARK(BM_LzssDecodeLiterals)->Unit(benchmark::kMillisecond);
 
 // LoadFile from a temporary game folder on the headless host: mode 0 unpacks,
 // mode 2 reads the stored bytes.

@@ -63,18 +63,32 @@ inline void MemcpyBaseline(benchmark::State& state, std::int64_t bytes) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// The baseline of fills: a memset of `bytes` per iteration.
+inline void MemsetBaseline(benchmark::State& state, std::int64_t bytes) {
+    std::vector<std::uint8_t> to(static_cast<std::size_t>(bytes));
+    int value = 0;
+    for (auto _ : state) {
+        std::memset(to.data(), ++value & 0xFF, to.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 // Prints each named benchmark's time as a fraction of the baseline's
-// bandwidth; every one must move as many bytes as the baseline.
+// bandwidth (`label` names the baseline); every one must move as many bytes
+// as the baseline.
 inline void PrintBandwidthRatios(const RatioReporter& reporter, const char* baseline,
-                                 std::initializer_list<const char*> names) {
+                                 std::initializer_list<const char*> names,
+                                 const char* label = "memcpy") {
     const double base = reporter.Seconds(baseline);
     if (base <= 0)
         return;
     for (const char* name : names) {
         const double t = reporter.Seconds(name);
         if (t > 0)
-            std::printf("%-18s %.2f of memcpy bandwidth (%.1f us; memcpy %.1f us)\n", name,
-                        base / t, t * 1e6, base * 1e6);
+            std::printf("%-18s %.2f of %s bandwidth (%.1f us; %s %.1f us)\n", name, base / t, label,
+                        t * 1e6, label, base * 1e6);
     }
 }
 

@@ -10,10 +10,15 @@
 #include "fixtures/bmp_writer.h"
 #include "fixtures/state_writer.h"
 #include "fuzz_game.h"
+#include "graphics/animation.h"
+#include "graphics/draw_records.h"
 #include "graphics/image_load.h"
+#include "graphics/jpeg_decode.h"
 #include "graphics/palette_destination.h"
+#include "graphics/sprites.h"
 #include "graphics/surface.h"
 #include "graphics/surface_window.h"
+#include "media/packed_wave.h"
 #include "platform/registry_text.h"
 
 #include <algorithm>
@@ -246,6 +251,62 @@ void FeedBmp(Input in) {
     });
 }
 
+void FeedPackedWave(Input in) {
+    std::string reason;
+    UnpackWaveImage(in, &reason);
+}
+
+void FeedJpeg(Input in) {
+    // The frame size, from the first SOF0 marker's segment.
+    for (std::size_t i = 0; i + 9 <= in.size(); ++i) {
+        if (in[i] != 0xFF || in[i + 1] != 0xC0)
+            continue;
+        const std::uint64_t height = static_cast<std::uint64_t>(in[i + 5] << 8 | in[i + 6]);
+        const std::uint64_t width = static_cast<std::uint64_t>(in[i + 7] << 8 | in[i + 8]);
+        if (width * height > kDecodeLimit)
+            return;
+        break;
+    }
+    std::vector<std::uint8_t> dib;
+    if (JpegDecode(in, dib) == kJpegDecoded && dib.size() < 40)
+        std::abort(); // a decoded picture always has its header
+}
+
+void FeedPackedImage(Input in) {
+    FuzzGame& game = FuzzGame::Instance();
+    game.Reset();
+    game.Write("X.PCK", in);
+    RunBody([](Engine& e) {
+        MakeSurface(e, 3, 24, 32, 24);
+        MakeSurface(e, 4, 8, 32, 24);
+        ColorTable& base = e.palette.baseColorTable;
+        LoadGrph256(e, "X.PCK", 4, 0, PaletteDestination::IntoTable(base), -1, -1, 0, 0, 0);
+        LoadGrph256(e, "X.PCK", 4, 2, PaletteDestination::IntoVars(2050), 5, 1, -7, 3, 16);
+        LoadGrph16(e, "X.PCK", 4, 0, PaletteDestination::IntoTable(base), -1, -1, 0, 0, 0);
+        LoadGrph16(e, "X.PCK", 4, 2, PaletteDestination::IntoVars(2050), -2, 1, 5, -2, 200);
+        e.images.packedTo24 = {2, 1, 0, 0};
+        LoadGrph256To24(e, "X.PCK", 3, -1, 1);
+    });
+}
+
+void FeedPt1(Input in) {
+    FuzzGame& game = FuzzGame::Instance();
+    game.Reset();
+    game.Write("X.PT1", in);
+    RunBody([](Engine& e) {
+        MakeSurface(e, 3, 24, 32, 24);
+        struct Load {
+            int key, posMode, mask;
+        };
+        for (const Load l :
+             {Load{-1, -1, 7}, Load{0x102030, 1, 1}, Load{-2, 0, 2}, Load{-1, 1, 4}}) {
+            e.images.placement = {3, -2, 0, 0};
+            e.images.pt1ChannelMask = l.mask;
+            LoadGrph24(e, "X.PT1", 3, l.key, l.posMode);
+        }
+    });
+}
+
 void FeedRegistryText(Input in) {
     std::vector<std::string> log;
     RegistryTree tree = ParseRegistry(AsText(in), log);
@@ -272,15 +333,84 @@ void FeedScript(Input in) {
     game.Run(kScriptMillis, nullptr, ScriptInput());
 }
 
+namespace {
+
+// Surfaces 3 to 6 in both depths and a few sizes, and sprites 0 to 2 cut
+// from them.
+void MakeDrawingSurfaces(Engine& e) {
+    MakeSurface(e, 3, 8, 16, 12);
+    MakeSurface(e, 4, 24, 16, 12);
+    MakeSurface(e, 5, 24, 5, 3);
+    MakeSurface(e, 6, 8, 1, 1);
+    SpriteAlloc(e, 4096);
+    GetSprite(e, 3, 0, 0, 0, 0, 6, 4);
+    GetSprite24(e, 4, 1, -1, 2, 2, 4, 4);
+    GetSprite(e, 3, 2, -1, 0, 0, 3, 3);
+}
+
+} // namespace
+
+void FeedSpriteStore(Input in) {
+    FuzzGame& game = FuzzGame::Instance();
+    game.Reset();
+    const std::size_t index = std::min<std::size_t>(16, in.size());
+    game.Write("S.IDX", in.first(index));
+    game.Write("S.DAT", in.subspan(index));
+    RunBody([](Engine& e) {
+        MakeDrawingSurfaces(e);
+        LoadSpriteFile(e, "S.IDX", "S.DAT");
+        for (int n = 0; n < std::min(e.sprites.count, 64); ++n) {
+            for (int slot : {3, 4, 5, 6}) {
+                PutSprite(e, n, slot, -2, 1, 0);
+                PutSprite24(e, n, slot, 3, -1, 0);
+            }
+        }
+        GetSprite(e, 3, 1, 7, 1, 1, 4, 4);
+        SpriteClear(e, 0);
+        GetSprite24(e, 4, e.sprites.count + 1, 0, 0, 0, 8, 8);
+    });
+}
+
+void FeedDrawList(Input in) {
+    std::vector<std::int32_t> words(in.size() / 4);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<std::int32_t>(in[4 * i] | in[4 * i + 1] << 8 | in[4 * i + 2] << 16 |
+                                             static_cast<std::uint32_t>(in[4 * i + 3]) << 24);
+    FuzzGame& game = FuzzGame::Instance();
+    game.Reset();
+    RunBody([&](Engine& e) {
+        MakeDrawingSurfaces(e);
+        RunDrawList(e, words);
+        const std::span<const std::int32_t> program(
+            words.data(), std::min<std::size_t>(words.size(), kAnimeDataWords));
+        SetAnimeData(e, 0, 0, program);
+        SetAnimeData(e, 1, kAnimeDataWords - static_cast<std::int64_t>(program.size()), program);
+        for (int slot : {0, 1}) {
+            e.anime.slots[static_cast<std::size_t>(slot)].mask = 0xFFF;
+            SetAnimeState(e, slot, 1,
+                          slot == 0 ? 0 : kAnimeDataWords - static_cast<int>(program.size()), 0);
+        }
+        SetAnimeOn(e, true);
+        for (int tick = 0; tick < 12; ++tick)
+            AnimeTick(e);
+    });
+}
+
 std::span<const FuzzTarget> FuzzTargets() {
     static const FuzzTarget kTargets[] = {
         {"packed_file", &FeedPackedFile},
         {"archive", &FeedArchive},
         {"state_file", &FeedStateFile},
         {"bmp", &FeedBmp},
+        {"packed_wave", &FeedPackedWave},
+        {"jpeg", &FeedJpeg},
+        {"packed_image", &FeedPackedImage},
+        {"pt1", &FeedPt1},
         {"registry_text", &FeedRegistryText},
         {"config", &FeedConfig},
         {"script", &FeedScript},
+        {"sprite_store", &FeedSpriteStore},
+        {"draw_list", &FeedDrawList},
     };
     return kTargets;
 }

@@ -146,6 +146,13 @@ int FuzzGame::Run(std::uint32_t maxMillis, const std::function<void(Engine&)>& b
         code = WinMain(*engine);
     }
     gBody = nullptr;
+    lastRun_ = RunRecord{};
+    lastRun_.exitCode = code;
+    lastRun_.timedOut = host.TimedOut();
+    lastRun_.endMillis = host.TimeGetTime();
+    for (const RecordedBox& box : host.Boxes())
+        lastRun_.boxes.push_back(box.request.text);
+    lastRun_.debugLines = host.DebugLines();
     return code;
 }
 

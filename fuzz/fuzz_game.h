@@ -21,6 +21,15 @@ constexpr std::size_t kConfigSavedVars = 100;
 // A small main window and few variables, so that one run costs little.
 std::string SmallConfig(std::string_view startScript = "INIT.SO4");
 
+// What a run left: for the regression tests of fuzz findings.
+struct RunRecord {
+    int exitCode = 0;
+    bool timedOut = false;          // closed from outside at the virtual time limit
+    std::uint32_t endMillis = 0;    // virtual time at the end
+    std::vector<std::string> boxes; // box and dialog texts, Shift-JIS
+    std::vector<std::string> debugLines;
+};
+
 class FuzzGame {
   public:
     static FuzzGame& Instance();
@@ -45,6 +54,8 @@ class FuzzGame {
     int Run(std::uint32_t maxMillis, const std::function<void(Engine&)>& body = nullptr,
             std::vector<InputEvent> input = {});
 
+    const RunRecord& LastRun() const { return lastRun_; }
+
     // The start script that runs the body, then ends.
     static constexpr std::string_view kBodyScript = ".op 0x3F0\n_end\n";
 
@@ -52,6 +63,7 @@ class FuzzGame {
     FuzzGame();
     ~FuzzGame();
     std::string root_;
+    RunRecord lastRun_;
     bool echo_ = false; // KORVA_FUZZ_ECHO set: boxes and debug lines printed
 };
 

@@ -6,6 +6,11 @@
 #include "entries.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/bmp_writer.h"
+#include "fixtures/packed_wave_writer.h"
+#include "fixtures/sprite_writer.h"
+#include "fixtures/jpeg_writer.h"
+#include "fixtures/packed_image_writer.h"
+#include "fixtures/pt1_writer.h"
 #include "fixtures/state_writer.h"
 #include "fuzz_game.h"
 #include "platform/registry_text.h"
@@ -184,6 +189,88 @@ void BmpSeeds(SeedWriter& w) {
     }
 }
 
+void PackedWaveSeeds(SeedWriter& w) {
+    for (std::uint32_t mode : {0u, 1u, 2u, 3u, 4u, 8u, 9u, 12u}) {
+        for (int channels : {1, 2}) {
+            for (int bits : {8, 16}) {
+                PcmSound sound;
+                sound.channels = channels;
+                sound.bitsPerSample = bits;
+                for (int i = 0; i < 64 * channels; ++i)
+                    sound.samples.push_back(static_cast<std::int16_t>((i * 997) % 20000 - 10000));
+                if (auto file = PackedWaveFile(mode, sound))
+                    w.Add("packed_wave", *file);
+            }
+        }
+    }
+    PcmSound plain;
+    plain.samples = {0, 100, -100, 2000};
+    w.Add("packed_wave", PlainWaveFile(plain));
+}
+
+void SpriteStoreSeeds(SeedWriter& w) {
+    using korva::fixtures::SpriteSpec;
+    korva::fixtures::SpriteStoreSpec spec;
+    spec.sprites.push_back(SpriteSpec{false, 3, 4, 2, 1, {3, 1, 2, 3, 4, 3, 3, 3}});
+    spec.sprites.push_back(SpriteSpec{true, -1, 0, 0, 1, {}});
+    spec.sprites.push_back(SpriteSpec{false, -1, 2, 2, 3, Bytes(12, 9)});
+    spec.sprites.push_back(SpriteSpec{false, 0, 3, 1, 3, {0, 5, 0, 5, 0, 5, 0, 0, 0}});
+    const auto files = korva::fixtures::BuildSpriteStore(spec);
+    Bytes input = files.index;
+    input.insert(input.end(), files.data.begin(), files.data.end());
+    w.Add("sprite_store", input);
+}
+
+void DrawListSeeds(SeedWriter& w) {
+    // A fill, a copy, a swap, a tint, a blend, a sprite, a pause and a jump.
+    const std::vector<std::int32_t> words = {-10, 0,        7,  3, 1, 1, 4, 4,                //
+                                             -8,  0,        -1, 3, 0, 0, 4, 4, 3, 8, 2,       //
+                                             -12, 4,        5,                                //
+                                             -13, 0x808080, 4,  0, 0, 3, 2, 4, 1, 1,          //
+                                             -31, 0x404040, 4,  0, 0, 4, 2, 2, 3, 3, 4, 8, 8, //
+                                             0,   3,        2,  2, 0,                         //
+                                             -2,  1,        -3, 0};
+    Bytes input;
+    for (std::int32_t v : words)
+        for (int i = 0; i < 4; ++i)
+            input.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    w.Add("draw_list", input);
+}
+
+// Pictures for the decoders' targets, made by the fixture encoders: small,
+// with flat runs, edges and noise, so every code of each format is there.
+BmpPicture SeedPicture(int bits, int w, int h, int colours) {
+    BmpPicture bmp;
+    bmp.width = w;
+    bmp.height = h;
+    bmp.bitCount = bits;
+    if (colours)
+        bmp.palette = GreyPalette(colours);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t v =
+                static_cast<std::uint32_t>(x < w / 2 ? (x / 3 + y) : (x * 7 + y * 13) ^ 0x55);
+            bmp.pixels.push_back(colours ? v % static_cast<std::uint32_t>(colours)
+                                         : (v * 0x0A1B2Cu) & 0xFFFFFF);
+        }
+    return bmp;
+}
+
+void DecoderSeeds(SeedWriter& w) {
+    const BmpPicture photo = SeedPicture(24, 24, 16, 0);
+    for (JpegLayout layout : {JpegLayout::Grey, JpegLayout::Color1x1, JpegLayout::Color2x1,
+                              JpegLayout::Color1x2, JpegLayout::Color2x2})
+        w.Add("jpeg", EncodeJpeg(photo, {layout, 75}));
+    w.Add("jpeg", EncodeJpeg(photo, {JpegLayout::Color2x2, 75, 2}));
+    w.Add("jpeg", EncodeJpeg(photo, {JpegLayout::Color2x2, 75, 0, true, false}));
+    w.Add("packed_image", EncodeGrph256(SeedPicture(8, 16, 10, 256), {2, 1, 3, {}}));
+    w.Add("packed_image", EncodeGrph256(SeedPicture(8, 40, 6, 7)));
+    w.Add("packed_image", EncodeGrph16(SeedPicture(8, 16, 10, 16)));
+    w.Add("packed_image", EncodeGrph16(SeedPicture(8, 24, 5, 16), {1, 2, 4, false, true, 0x00F3}));
+    for (int version = 0; version <= 2; ++version)
+        w.Add("pt1", EncodePt1(photo, {version, 0x0A1B2C, 2, 1}));
+}
+
 void RegistrySeeds(SeedWriter& w) {
     RegistryTree tree;
     bool created = false;
@@ -216,8 +303,12 @@ int main(int argc, char** argv) {
         PackedFileSeeds(w);
         StateSeeds(w);
         BmpSeeds(w);
+        PackedWaveSeeds(w);
+        DecoderSeeds(w);
         RegistrySeeds(w);
         ConfigSeeds(w);
+        SpriteStoreSeeds(w);
+        DrawListSeeds(w);
     } catch (const std::exception& ex) {
         std::cerr << "korva-fuzz-seeds: " << ex.what() << "\n";
         return 1;

@@ -12,7 +12,10 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_F
   -DKORVA_TESTS=OFF -DKORVA_BENCH=OFF -DKORVA_DESKTOP=OFF >/dev/null
 cmake --build build-fuzz -j "${KORVA_JOBS:-$(nproc)}"
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(packed_file archive state_file bmp registry_text config script)
+# Every target the build made, unless some are named.
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in build-fuzz/fuzz_*; do [ -x "$f" ] && targets+=("${f#build-fuzz/fuzz_}"); done
+fi
 # The game folders the targets write belong in memory when there is room.
 [ -w /dev/shm ] && export TMPDIR=/dev/shm
 mkdir -p build-fuzz/findings

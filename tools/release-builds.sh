@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-debian.sh
-jobs="$(nproc)"
+jobs="${KORVA_JOBS:-$(nproc)}" # fewer on a shared machine
 
 release_build() {
     local dir="$1" cxx="$2" werror="$3"

@@ -10,8 +10,8 @@ packages=(
   lua5.4 liblua5.4-dev
   libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  xvfb xauth x11-utils x11-apps procps
-  clang libclang-rt-14-dev
+  xvfb xauth x11-utils x11-apps procps xdotool
+  libclang-rt-14-dev
 )
 
 missing=()

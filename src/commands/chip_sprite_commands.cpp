@@ -38,7 +38,9 @@ template <Cut C> int CmdGet(Engine& e) {
         value = EvalInt(e);
     if (e.operandFault)
         return 0;
-    const auto [n, slot, key, x, y, w, h] = v;
+    // Named values rather than a structured binding: Clang 14 cannot capture
+    // a binding in a lambda.
+    const int n = v[0], slot = v[1], key = v[2], x = v[3], y = v[4], w = v[5], h = v[6];
     switch (C) {
     case Cut::Chip:
         return RetryOrQuit(

@@ -1,6 +1,9 @@
 #include "commands/command_table.h"
 
+#include <algorithm>
+#include <array>
 #include <iterator>
+#include <string_view>
 
 namespace korva {
 
@@ -535,11 +538,16 @@ constexpr CommandInfo kCommands[] = {
     {0x50B, "_lines24", -1, LibKind::None, "VVVVVVV*"},
 };
 
-constexpr bool SameName(const char* a, const char* b) {
-    for (; *a != '\0' || *b != '\0'; ++a, ++b) {
-        if (*a != *b)
+// No two rows share a name: sorted, no neighbours are equal. Sorting keeps
+// the test within every compiler's budget for constant evaluation.
+constexpr bool NamesAreUnique() {
+    std::array<std::string_view, std::size(kCommands)> names{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = kCommands[i].name;
+    std::sort(names.begin(), names.end());
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (names[i - 1] == names[i])
             return false;
-    }
     return true;
 }
 
@@ -592,12 +600,8 @@ constexpr bool TableIsWellFormed() {
                 (p.opcode == c.opcode && p.subCommand >= c.subCommand && !programVariant))
                 return false;
         }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (SameName(kCommands[j].name, c.name))
-                return false;
-        }
     }
-    return true;
+    return NamesAreUnique();
 }
 
 static_assert(TableIsWellFormed(),

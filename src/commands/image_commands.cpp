@@ -12,6 +12,7 @@
 #include "graphics/palette.h"
 #include "graphics/save_bmp.h"
 
+#include <array>
 #include <string>
 
 namespace korva {
@@ -101,74 +102,74 @@ int CmdLoadGrph16(Engine& e) {
     return LoadIntoEightBits(e, PackedLoader::Grph16, true);
 }
 
+namespace {
+
+// The operands that _load_grph24b and graph lib 35 share: V n, V key,
+// V posmode, V x, V y (into the placement), T file, then optionally the four
+// result variables, which come as one group.
+struct PlacedLoad {
+    int n = 0, key = 0, posMode = 0;
+    std::string raw;
+    bool report = false;
+    std::array<std::int32_t, 4> vars{};
+};
+
+PlacedLoad ReadPlacedLoad(Engine& e, ImagePlacement& placement) {
+    PlacedLoad l;
+    l.n = EvalInt(e);
+    l.key = EvalInt(e);
+    l.posMode = EvalInt(e);
+    placement.x = EvalInt(e);
+    placement.y = EvalInt(e);
+    l.raw = GetStrOperand(e);
+    if (MoreOperands(e)) {
+        for (std::int32_t& v : l.vars)
+            v = EvalVarRef(e);
+        l.report = true;
+    }
+    return l;
+}
+
+// Where the picture was drawn and its size, into the result variables.
+void ReportPlacement(Engine& e, const PlacedLoad& l, const ImagePlacement& p) {
+    if (!l.report)
+        return;
+    SetVar(e, l.vars[0], p.x);
+    SetVar(e, l.vars[1], p.y);
+    SetVar(e, l.vars[2], p.w);
+    SetVar(e, l.vars[3], p.h);
+}
+
+} // namespace
+
 // V n, V key, V posmode, V x, V y, T file [, R vx, R vy, R vw, R vh [, V mask]].
 int CmdLoadGrph24b(Engine& e) {
     e.scriptIP += 4;
-    const int n = EvalInt(e);
-    const int key = EvalInt(e);
-    const int posMode = EvalInt(e);
     ImagePlacement& placement = e.images.placement;
-    placement.x = EvalInt(e);
-    placement.y = EvalInt(e);
-    const std::string raw = GetStrOperand(e);
-    // The result variables come as one group of four.
-    bool report = false;
-    std::int32_t vx = 0, vy = 0, vw = 0, vh = 0;
-    if (MoreOperands(e)) {
-        vx = EvalVarRef(e);
-        vy = EvalVarRef(e);
-        vw = EvalVarRef(e);
-        vh = EvalVarRef(e);
-        report = true;
-    }
+    const PlacedLoad l = ReadPlacedLoad(e, placement);
     e.images.pt1ChannelMask = kPt1AllChannels;
     if (MoreOperands(e))
         e.images.pt1ChannelMask = EvalInt(e);
     if (e.operandFault)
         return 0;
-    const std::string& file = ExpandIntoNameBuffer(e, NameBuffer::LoadGrph24b, raw);
-
-    if (LoadGrph24(e, file, n, key, posMode) == 0)
+    const std::string& file = ExpandIntoNameBuffer(e, NameBuffer::LoadGrph24b, l.raw);
+    if (LoadGrph24(e, file, l.n, l.key, l.posMode) == 0)
         return QuitAfterServiceBox(e);
-    if (report) {
-        SetVar(e, vx, placement.x);
-        SetVar(e, vy, placement.y);
-        SetVar(e, vw, placement.w);
-        SetVar(e, vh, placement.h);
-    }
+    ReportPlacement(e, l, placement);
     return 0;
 }
 
 // Graph lib 35: V n, V key, V posmode, V x, V y, T file [, R vx, R vy, R vw, R vh].
 int GraphLoadGrph256To24(Engine& e) {
-    const int n = EvalInt(e);
-    const int key = EvalInt(e);
-    const int posMode = EvalInt(e);
     ImagePlacement& placement = e.images.packedTo24;
-    placement.x = EvalInt(e);
-    placement.y = EvalInt(e);
-    const std::string raw = GetStrOperand(e);
-    bool report = false;
-    std::int32_t vx = 0, vy = 0, vw = 0, vh = 0;
-    if (MoreOperands(e)) {
-        vx = EvalVarRef(e);
-        vy = EvalVarRef(e);
-        vw = EvalVarRef(e);
-        vh = EvalVarRef(e);
-        report = true;
-    }
+    const PlacedLoad l = ReadPlacedLoad(e, placement);
     if (e.operandFault)
         return 0;
     // The name buffer is the 24-bit image command's.
-    const std::string& file = ExpandIntoNameBuffer(e, NameBuffer::LoadGrph24b, raw);
-    if (LoadGrph256To24(e, file, n, key, posMode) == 0)
+    const std::string& file = ExpandIntoNameBuffer(e, NameBuffer::LoadGrph24b, l.raw);
+    if (LoadGrph256To24(e, file, l.n, l.key, l.posMode) == 0)
         return QuitAfterServiceBox(e);
-    if (report) {
-        SetVar(e, vx, placement.x);
-        SetVar(e, vy, placement.y);
-        SetVar(e, vw, placement.w);
-        SetVar(e, vh, placement.h);
-    }
+    ReportPlacement(e, l, placement);
     return 0;
 }
 

@@ -64,50 +64,67 @@ int CmdMessageBox(Engine& e) {
     return e.app.closingFlag ? -1 : 1;
 }
 
-// R var, V s, V off, V size, T caption, T prompt, T OK label, T Cancel label,
-// the texts as stored. The string destination (s, off) is the edit's first
-// text and gets its last one, with a NUL, in at most size bytes; var gets 1
-// after OK, else 0.
-int CmdInputDialog(Engine& e) {
+namespace {
+
+// The operands both edit dialogs begin with: R var, V s, V off, V size.
+struct EditOperands {
+    std::int32_t var, size;
+    std::int64_t address; // of the string destination (s, off)
+};
+
+EditOperands ReadEditOperands(Engine& e) {
     e.scriptIP += 4;
-    std::int32_t var = EvalVarRef(e);
+    EditOperands o{};
+    o.var = EvalVarRef(e);
     std::int32_t s = EvalInt(e);
     std::int32_t off = EvalInt(e);
-    std::int32_t size = EvalInt(e);
+    o.size = EvalInt(e);
+    o.address = StrByteAddress(e, s, off);
+    return o;
+}
+
+// The destination's present bytes are the edit's first text; its last one
+// goes back with its NUL in at most size bytes, and var gets the OK flag.
+std::string InitialText(Engine& e, const EditOperands& o) {
+    return o.size > 1 ? ReadStrBytes(e, o.address) : std::string();
+}
+
+int FinishEdit(Engine& e, const EditOperands& o, const std::string& text, int ok) {
+    if (o.size > 0)
+        WriteStrBytes(e, o.address, text + '\0');
+    SetVar(e, o.var, ok);
+    return e.app.closingFlag ? -1 : 1;
+}
+
+} // namespace
+
+// R var, V s, V off, V size, T caption, T prompt, T OK label, T Cancel label,
+// the texts as stored, on the string destination (s, off); var gets 1 after
+// OK, else 0.
+int CmdInputDialog(Engine& e) {
+    EditOperands o = ReadEditOperands(e);
     InputDialogParams& p = e.dialogs.input;
     p.caption = GetStrOperand(e);
     p.prompt = GetStrOperand(e);
     p.okLabel = GetStrOperand(e);
     p.cancelLabel = GetStrOperand(e);
-    p.size = size;
-    std::int64_t address = StrByteAddress(e, s, off);
-    p.destination = size > 1 ? ReadStrBytes(e, address) : std::string();
+    p.size = o.size;
+    p.destination = InitialText(e, o);
     RunInputDialog(e);
-    if (size > 0)
-        WriteStrBytes(e, address, p.destination + '\0');
-    SetVar(e, var, p.resultFlag);
-    return e.app.closingFlag ? -1 : 1;
+    return FinishEdit(e, o, p.destination, p.resultFlag);
 }
 
 // R var, V s, V off, V maxlen, T caption, T prompt, the texts as stored: the
 // folder dialog on the string destination, as the input dialog does.
 int CmdDirDialog(Engine& e) {
-    e.scriptIP += 4;
-    std::int32_t var = EvalVarRef(e);
-    std::int32_t s = EvalInt(e);
-    std::int32_t off = EvalInt(e);
-    std::int32_t maxLength = EvalInt(e);
+    EditOperands o = ReadEditOperands(e);
     DirDialogParams& p = e.dialogs.dir;
     p.caption = GetStrOperand(e);
     p.prompt = GetStrOperand(e);
-    p.maxLength = maxLength;
-    std::int64_t address = StrByteAddress(e, s, off);
-    p.path = maxLength > 1 ? ReadStrBytes(e, address) : std::string();
+    p.maxLength = o.size;
+    p.path = InitialText(e, o);
     RunDirDialog(e);
-    if (maxLength > 0)
-        WriteStrBytes(e, address, p.path + '\0');
-    SetVar(e, var, p.ok);
-    return e.app.closingFlag ? -1 : 1;
+    return FinishEdit(e, o, p.path, p.ok);
 }
 
 void FillBoxOpcodes(Engine& e) {

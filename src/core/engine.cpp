@@ -25,16 +25,22 @@ void SyncCurrentText(Engine& e) {
     e.runningText = ResolveCurrentText(e);
 }
 
-void ReportOnce(Engine& e, int kind, const std::string& line) {
+bool FirstReport(Engine& e, int kind) {
     auto k = static_cast<std::size_t>(kind) % e.debugLog.reported.size();
     if (e.debugLog.reported[k])
-        return;
+        return false;
     e.debugLog.reported[k] = true;
-    ReportLine(e, line);
+    return true;
+}
+
+void ReportOnce(Engine& e, int kind, const std::string& line) {
+    if (FirstReport(e, kind))
+        ReportLine(e, line);
 }
 
 void ReportLine(Engine& e, const std::string& line) {
-    e.debugLog.lines.push_back(line);
+    if (e.debugLog.lines.size() < DebugLog::kKeptLines)
+        e.debugLog.lines.push_back(line);
     e.host.DebugOutput(line);
 }
 

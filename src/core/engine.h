@@ -27,6 +27,7 @@
 #include "text/text_records.h"
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -149,9 +150,12 @@ struct EventHook {
     int ownerLib = -1;
 };
 
-// Debug log lines written on the first occurrence of out-of-range data.
+// The engine's own debug log: once-only reports of out-of-range data and
+// notes such as a write the host refused. The first kKeptLines stay here;
+// every line also goes to the host.
 struct DebugLog {
-    std::vector<std::string> lines;
+    static constexpr std::size_t kKeptLines = 4096;
+    std::vector<std::string> lines; // Shift-JIS
     std::array<bool, 64> reported{};
 };
 
@@ -271,9 +275,18 @@ void SyncCurrentText(Engine& e);
 // The text the current level runs, resolved afresh (what SyncCurrentText stores).
 std::vector<std::uint8_t>* ResolveCurrentText(Engine& e);
 
+// Writes a line to the debug log. Lines are Shift-JIS like every engine
+// text (a file name goes in as it is); the host converts them once.
+void ReportLine(Engine& e, const std::string& line);
+// True the first time `kind` occurs, which it marks as reported.
+bool FirstReport(Engine& e, int kind);
 // Writes a line to the debug log the first time `kind` occurs.
 void ReportOnce(Engine& e, int kind, const std::string& line);
-// Writes a line to the debug log (UTF-8).
-void ReportLine(Engine& e, const std::string& line);
+// The same with the line made only then: for faults a script can repeat in a
+// loop, so that a repeat costs the test and nothing more.
+template <std::invocable MakeLine> void ReportOnce(Engine& e, int kind, MakeLine&& makeLine) {
+    if (FirstReport(e, kind))
+        ReportLine(e, makeLine());
+}
 
 } // namespace korva

@@ -44,9 +44,10 @@ std::int32_t Wrap(std::uint32_t v) {
     return static_cast<std::int32_t>(v);
 }
 void ReportUndefinedDivision(Engine& e, std::int32_t a, std::int32_t b) {
-    ReportOnce(e, kLogUndefinedArith,
-               "expression without a defined result: " + std::to_string(a) + " divided by " +
-                   std::to_string(b));
+    ReportOnce(e, kLogUndefinedArith, [&] {
+        return "expression without a defined result: " + std::to_string(a) + " divided by " +
+               std::to_string(b);
+    });
 }
 std::int32_t Divide(Engine& e, std::int32_t a, std::int32_t b) {
     if (b == 0 || (b == -1 && a == INT32_MIN)) {

@@ -14,7 +14,8 @@ bool VarInRange(const Engine& e, std::int64_t index) {
 std::int32_t GetVar(Engine& e, std::int64_t index) {
     if (VarInRange(e, index))
         return e.scriptVars[static_cast<std::size_t>(index)];
-    ReportOnce(e, kLogVarRange, "variable index out of range: " + std::to_string(index));
+    ReportOnce(e, kLogVarRange,
+               [&] { return "variable index out of range: " + std::to_string(index); });
     return 0;
 }
 
@@ -23,7 +24,8 @@ void SetVar(Engine& e, std::int64_t index, std::int32_t value) {
         e.scriptVars[static_cast<std::size_t>(index)] = value;
         return;
     }
-    ReportOnce(e, kLogVarRange, "variable index out of range: " + std::to_string(index));
+    ReportOnce(e, kLogVarRange,
+               [&] { return "variable index out of range: " + std::to_string(index); });
 }
 
 void PresetSystemVars(Engine& e) {

@@ -67,8 +67,10 @@ Source ReadSource(Engine& e, Src form) {
     return s;
 }
 
-std::string Bytes(Engine& e, const Source& s) {
-    return s.isString ? ReadStrBytes(e, s.address) : s.text;
+// The source's bytes. A string's lie in the variables themselves: the view
+// is good until the next write, so a command that writes copies it first.
+std::string_view Bytes(Engine& e, const Source& s) {
+    return s.isString ? StrBytesView(e, s.address) : std::string_view(s.text);
 }
 
 // A count operand: taken unsigned, as the C library takes its counts.
@@ -235,7 +237,7 @@ template <bool WithNul> int CmdStrSetText(Engine& e) {
 // The address of string n's NUL.
 int64_t EndOfString(Engine& e, int32_t n) {
     int64_t start = StrByteAddress(e, n, 0);
-    return start + static_cast<int64_t>(ReadStrBytes(e, start).size());
+    return start + static_cast<int64_t>(StrBytesView(e, start).size());
 }
 
 // V n, SRC: SRC and a NUL at string n's NUL.
@@ -243,7 +245,7 @@ template <Src F> int CmdStrCat(Engine& e) {
     e.scriptIP += 4;
     int32_t n = EvalInt(e);
     Source src = ReadSource(e, F);
-    std::string bytes = Bytes(e, src);
+    std::string bytes(Bytes(e, src));
     bytes.push_back('\0');
     WriteStrBytes(e, EndOfString(e, n), bytes);
     return 0;
@@ -255,9 +257,8 @@ template <Src F, bool Chars> int CmdStrNCat(Engine& e) {
     int32_t n = EvalInt(e);
     Source src = ReadSource(e, F);
     uint64_t k = Count(e);
-    std::string bytes = Bytes(e, src);
     uint64_t taken = 0;
-    std::string part(Leading(bytes, k, Chars, taken));
+    std::string part(Leading(Bytes(e, src), k, Chars, taken));
     part.push_back('\0');
     WriteStrBytes(e, EndOfString(e, n), part);
     return 0;
@@ -269,7 +270,7 @@ template <Src F> int CmdStrCpy(Engine& e) {
     int32_t n = EvalInt(e);
     int32_t p = EvalInt(e);
     Source src = ReadSource(e, F);
-    std::string bytes = Bytes(e, src);
+    std::string bytes(Bytes(e, src));
     bytes.push_back('\0');
     WriteStrBytes(e, StrByteAddress(e, n, p), bytes);
     return 0;
@@ -284,9 +285,8 @@ template <Src F, bool Chars> int CmdStrNCpy(Engine& e) {
     int32_t p = EvalInt(e);
     Source src = ReadSource(e, F);
     uint64_t k = Count(e);
-    std::string bytes = Bytes(e, src);
     uint64_t taken = 0;
-    std::string_view part = Leading(bytes, k, Chars, taken);
+    std::string part(Leading(Bytes(e, src), k, Chars, taken));
     int64_t at = StrByteAddress(e, n, p);
     WriteStrBytes(e, at, part);
     FillStrBytes(e, at + static_cast<int64_t>(part.size()), k - taken, 0);
@@ -370,7 +370,7 @@ template <Src F, bool Chars> int CmdLength(Engine& e) {
     e.scriptIP += 4;
     int32_t d = EvalVarRef(e);
     Source src = ReadSource(e, F);
-    std::string bytes = Bytes(e, src);
+    std::string_view bytes = Bytes(e, src);
     uint64_t chars = 0;
     SjisLeadingChars(bytes, kNoLimit, &chars);
     SetVar(e, d, static_cast<int32_t>(Chars ? chars : bytes.size()));

@@ -4,9 +4,16 @@
 #include "core/log_kinds.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace korva {
+
+// String operations work on the variables' own memory as one byte span, so
+// their bytes must be the variables' little-endian bytes.
+static_assert(std::endian::native == std::endian::little,
+              "string variables are laid over the variables' little-endian bytes");
 
 namespace {
 
@@ -14,13 +21,20 @@ std::int64_t ByteCount(const Engine& e) {
     return static_cast<std::int64_t>(e.scriptVars.size()) * 4;
 }
 
+// ScriptVars seen as bytes (reading and writing an int through unsigned
+// char is always allowed).
+std::uint8_t* VarBytes(Engine& e) {
+    return reinterpret_cast<std::uint8_t*>(e.scriptVars.data());
+}
+
 bool ByteInRange(const Engine& e, std::int64_t address) {
     return address >= 0 && address < ByteCount(e);
 }
 
 void ReportBytes(Engine& e, std::int64_t address) {
-    ReportOnce(e, kLogStrVarRange,
-               "string bytes outside the variables: byte " + std::to_string(address));
+    ReportOnce(e, kLogStrVarRange, [&] {
+        return "string bytes outside the variables: byte " + std::to_string(address);
+    });
 }
 
 bool StrNumberInRange(std::int32_t n) {
@@ -28,20 +42,8 @@ bool StrNumberInRange(std::int32_t n) {
 }
 
 void ReportStrNumber(Engine& e, std::int32_t n) {
-    ReportOnce(e, kLogStrVarRange, "string number out of range: " + std::to_string(n));
-}
-
-std::uint8_t ByteAt(const Engine& e, std::int64_t address) {
-    auto word = static_cast<std::uint32_t>(e.scriptVars[static_cast<std::size_t>(address >> 2)]);
-    return static_cast<std::uint8_t>(word >> ((address & 3) * 8));
-}
-
-void PutByte(Engine& e, std::int64_t address, std::uint8_t value) {
-    auto& var = e.scriptVars[static_cast<std::size_t>(address >> 2)];
-    auto shift = static_cast<unsigned>((address & 3) * 8);
-    auto word = static_cast<std::uint32_t>(var);
-    word = (word & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(value) << shift);
-    var = static_cast<std::int32_t>(word);
+    ReportOnce(e, kLogStrVarRange,
+               [&] { return "string number out of range: " + std::to_string(n); });
 }
 
 // The part of [address, address + count) inside the array, as [first, last);
@@ -93,7 +95,7 @@ std::uint8_t ReadVarByte(Engine& e, std::int64_t address) {
         ReportBytes(e, address);
         return 0;
     }
-    return ByteAt(e, address);
+    return VarBytes(e)[address];
 }
 
 void WriteVarByte(Engine& e, std::int64_t address, std::uint8_t value) {
@@ -101,7 +103,7 @@ void WriteVarByte(Engine& e, std::int64_t address, std::uint8_t value) {
         ReportBytes(e, address);
         return;
     }
-    PutByte(e, address, value);
+    VarBytes(e)[address] = value;
 }
 
 std::uint32_t ReadVarBytesLE(Engine& e, std::int64_t address, int count) {
@@ -116,34 +118,41 @@ void WriteVarBytesLE(Engine& e, std::int64_t address, std::uint32_t value, int c
         WriteVarByte(e, address + i, static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-std::string ReadStrBytes(Engine& e, std::int64_t address) {
-    std::string out;
+std::string_view StrBytesView(Engine& e, std::int64_t address) {
     if (!ByteInRange(e, address)) {
         ReportBytes(e, address);
-        return out;
+        return {};
     }
-    const std::int64_t size = ByteCount(e);
-    std::int64_t a = address;
-    for (; a < size; ++a) {
-        std::uint8_t b = ByteAt(e, a);
-        if (b == 0)
-            return out;
-        out.push_back(static_cast<char>(b));
-    }
-    ReportBytes(e, a); // no NUL before the end of the array
-    return out;
+    const auto* start = reinterpret_cast<const char*>(VarBytes(e) + address);
+    const auto room = static_cast<std::size_t>(ByteCount(e) - address);
+    const void* nul = std::memchr(start, 0, room);
+    const std::size_t length =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : room;
+    e.host.ChargeBytes(nul ? length + 1 : length);
+    if (!nul)
+        ReportBytes(e, ByteCount(e)); // no NUL before the end of the array
+    return {start, length};
+}
+
+std::string ReadStrBytes(Engine& e, std::int64_t address) {
+    return std::string(StrBytesView(e, address));
 }
 
 void WriteStrBytes(Engine& e, std::int64_t address, std::string_view bytes) {
     auto [first, last] = ClipRange(e, address, bytes.size());
-    for (std::int64_t a = first; a < last; ++a)
-        PutByte(e, a, static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(a - address)]));
+    if (first == last)
+        return;
+    std::memmove(VarBytes(e) + first, bytes.data() + (first - address),
+                 static_cast<std::size_t>(last - first));
+    e.host.ChargeBytes(static_cast<std::uint64_t>(last - first));
 }
 
 void FillStrBytes(Engine& e, std::int64_t address, std::uint64_t count, std::uint8_t value) {
     auto [first, last] = ClipRange(e, address, count);
-    for (std::int64_t a = first; a < last; ++a)
-        PutByte(e, a, value);
+    if (first == last)
+        return;
+    std::memset(VarBytes(e) + first, value, static_cast<std::size_t>(last - first));
+    e.host.ChargeBytes(static_cast<std::uint64_t>(last - first));
 }
 
 std::string ReadStrVar(Engine& e, std::int32_t n, std::int32_t p) {

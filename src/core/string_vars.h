@@ -4,7 +4,9 @@
 //
 // Every access is bounded by ScriptVars: bytes outside it read as 0, writes
 // there are dropped, and the first such access goes to the debug log. A
-// string number outside the table names no bytes at all.
+// string number outside the table names no bytes at all. Reading or writing
+// a string charges the host's clock for the bytes it touches, so a run's
+// virtual time bounds its work however long the strings are.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +40,9 @@ std::uint32_t ReadVarBytesLE(Engine& e, std::int64_t address, int count);
 void WriteVarBytesLE(Engine& e, std::int64_t address, std::uint32_t value, int count);
 
 // The bytes from `address` up to (not including) the first NUL. A string
-// that runs to the end of the array ends there.
+// that runs to the end of the array ends there. The view lies in the
+// variables themselves: it is good until they are next written.
+std::string_view StrBytesView(Engine& e, std::int64_t address);
 std::string ReadStrBytes(Engine& e, std::int64_t address);
 // Writes `bytes` from `address` on (no NUL is added).
 void WriteStrBytes(Engine& e, std::int64_t address, std::string_view bytes);

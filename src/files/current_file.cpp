@@ -8,6 +8,8 @@
 #include "platform/file_namespace.h"
 #include "platform/sjis.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace korva {
@@ -21,6 +23,16 @@ std::string WriteTarget(Engine& e, const std::string& name) {
     // The system asks for write-through here; the created file is flushed
     // before it is put in place in any case.
     return name;
+}
+
+// The box names the Windows path; the log says where that is on the host and
+// why the host refused, for whoever looks into it.
+void ReportWriteRefusal(Engine& e, const std::string& name, const WriteRefusal& refusal) {
+    std::string line = "write refused: " + name;
+    if (refusal.hostPath)
+        line += " (" + Utf8ToCp932(refusal.hostPath->string()) + ")";
+    line += ": " + Utf8ToCp932(refusal.reason);
+    ReportLine(e, line);
 }
 
 } // namespace
@@ -67,6 +79,8 @@ bool CloseCurrentDiskFile(Engine& e) {
             placed = false;
         } else {
             placed = cf.created.Commit();
+            if (!placed)
+                ReportWriteRefusal(e, cf.name, cf.created.Refusal());
         }
     }
     cf.writeFailed = false;
@@ -163,7 +177,10 @@ HostFile CreateWriteFile(Engine& e, const std::string& name) {
     std::string target = WriteTarget(e, name);
     if (target.size() > kMaxPathBytes)
         return {};
-    return e.host.Files().Create(target);
+    HostFile file = e.host.Files().Create(target);
+    if (!file.IsOpen())
+        ReportWriteRefusal(e, target, e.host.Files().LastWriteRefusal());
+    return file;
 }
 
 int CreateOpenFile(Engine& e, const std::string& name, int prompt) {
@@ -174,8 +191,11 @@ int CreateOpenFile(Engine& e, const std::string& name, int prompt) {
         // Written beside the target and renamed over it when closed, so a
         // crash or a failed write never leaves half a file.
         ReplacementFile file;
-        if (target.size() <= kMaxPathBytes)
+        if (target.size() <= kMaxPathBytes) {
             file = e.host.Files().CreateReplacement(target);
+            if (!file.IsOpen())
+                ReportWriteRefusal(e, target, e.host.Files().LastWriteRefusal());
+        }
         if (file.IsOpen()) {
             cf.created = std::move(file);
             cf.writeFailed = false;
@@ -199,6 +219,8 @@ int WriteOpenFile(Engine& e, const void* buffer, std::uint32_t count, std::uint3
             cf.writeFailed = failedBefore;
             return 1;
         }
+        if (cf.created.IsOpen())
+            ReportWriteRefusal(e, cf.name, {cf.created.Target(), std::strerror(errno)});
         cf.writeFailed = true;
         if (prompt == 0)
             return 0;

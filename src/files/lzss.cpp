@@ -113,6 +113,12 @@ bool LzssDecodeStream(std::span<const std::uint8_t> stream, std::span<std::uint8
         if (static_cast<std::size_t>(inEnd - in) >= kGroupIn && length - t >= kGroupOut) {
             // A whole group fits in both buffers: no bounds to test.
             unsigned flags = *in++;
+            if (flags == 0xFF) { // eight literals: one copy
+                std::memcpy(out + t, in, 8);
+                in += 8;
+                t += 8;
+                continue;
+            }
             for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
                 if (flags & 1) {
                     out[t++] = *in++;

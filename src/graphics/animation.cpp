@@ -107,7 +107,8 @@ void AnimeTick(Engine& e) {
         if (s.mode != 1 || (s.mask & bit) == 0)
             continue;
         if (s.wait != 0) {
-            s.wait -= 1;
+            // Counts below 0 wrap as the 32-bit counter does.
+            s.wait = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.wait) - 1u);
             continue;
         }
         RunSlot(e, i, s);

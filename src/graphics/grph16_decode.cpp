@@ -24,32 +24,24 @@ constexpr std::uint8_t kNoPalette = 0x10;
 constexpr std::uint8_t kNibbles = 0x20;
 constexpr std::uint8_t kMasked = 0x40;
 
-std::uint8_t ByteAt(std::span<const std::uint8_t> data, std::size_t at) {
-    return at < data.size() ? data[at] : 0;
-}
-
-std::uint16_t Field(std::span<const std::uint8_t> data, std::size_t at) {
-    return ReadLe16(data, at).value_or(0);
-}
-
 // Reads the palette block; returns where the bit stream starts.
 std::size_t ReadPalette(Engine& e, std::span<const std::uint8_t> data, int palMode,
                         const PaletteDestination& palette, int palBase) {
-    const std::uint8_t flags = ByteAt(data, 0);
+    const std::uint8_t flags = PackedByte(data, 0);
     if (flags & kNoPalette)
         return kPaletteAt;
     std::size_t at = kPaletteAt;
     std::uint32_t mask = 0xFFFF;
     if (flags & kMasked) {
-        mask = Field(data, at);
+        mask = PackedField(data, at);
         at += 2;
     }
     // Component k (entry k / 3, in the order G, R, B) as a 4-bit value.
     const bool nibbles = (flags & kNibbles) != 0;
     auto component = [&](int k) -> std::uint8_t {
         if (!nibbles)
-            return ByteAt(data, at + static_cast<std::size_t>(k));
-        const std::uint8_t b = ByteAt(data, at + static_cast<std::size_t>(k) / 2);
+            return PackedByte(data, at + static_cast<std::size_t>(k));
+        const std::uint8_t b = PackedByte(data, at + static_cast<std::size_t>(k) / 2);
         return k % 2 == 0 ? (b & 0x0F) : (b >> 4);
     };
     const bool store =
@@ -60,12 +52,7 @@ std::size_t ReadPalette(Engine& e, std::span<const std::uint8_t> data, int palMo
         const auto g = static_cast<std::uint8_t>(component(3 * i) * 17);
         const auto r = static_cast<std::uint8_t>(component(3 * i + 1) * 17);
         const auto b = static_cast<std::uint8_t>(component(3 * i + 2) * 17);
-        const std::int64_t place =
-            (static_cast<std::uint32_t>(palBase) + static_cast<std::uint32_t>(i)) & 0xFF;
-        if (palMode == kPackedPaletteToVars)
-            palette.StoreLowBytes(e, place, r, g, b);
-        else
-            palette.StoreLowBytes(e, place, b, g, r);
+        StorePackedEntry(e, palette, palMode, palBase, i, r, g, b);
     }
     return at + (nibbles ? 24 : 48);
 }
@@ -108,14 +95,14 @@ PackedPlacement DecodeGrph16(Engine& e, std::span<const std::uint8_t> data, int 
                              const PaletteDestination& palette, int palBase, IndexImage target,
                              int transKey, int place, int x, int y) {
     PackedPlacement out;
-    const int headerKey = ByteAt(data, kKeyAt);
+    const int headerKey = PackedByte(data, kKeyAt);
     const int key = transKey == -1 ? headerKey : transKey == -2 ? kNoKey : (transKey & 0xFF);
     const auto headerX = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(static_cast<std::int16_t>(Field(data, kXAt))) * 8u);
+        static_cast<std::uint32_t>(static_cast<std::int16_t>(PackedField(data, kXAt))) * 8u);
     const PackedOrigin at =
-        PlacePackedImage(place, x, y, headerX, static_cast<std::int16_t>(Field(data, kYAt)));
-    const std::int64_t width = std::int64_t{Field(data, kWidthAt)} * 8;
-    const std::int64_t height = Field(data, kHeightAt);
+        PlacePackedImage(place, x, y, headerX, static_cast<std::int16_t>(PackedField(data, kYAt)));
+    const std::int64_t width = std::int64_t{PackedField(data, kWidthAt)} * 8;
+    const std::int64_t height = PackedField(data, kHeightAt);
     out.placed = true;
     out.x = at.x;
     out.y = at.y;

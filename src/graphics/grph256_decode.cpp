@@ -19,14 +19,6 @@ constexpr std::size_t kPaletteAt = 13;
 constexpr int kEntries = 256;
 constexpr int kNoKey = 0xFFFF;
 
-std::uint16_t Field(std::span<const std::uint8_t> data, std::size_t at) {
-    return ReadLe16(data, at).value_or(0);
-}
-
-std::uint8_t ByteAt(std::span<const std::uint8_t> data, std::size_t at) {
-    return at < data.size() ? data[at] : 0;
-}
-
 // Entries whose present flag is set, by the palette mode, at palBase + i.
 void StorePalette(Engine& e, std::span<const std::uint8_t> data, int palMode,
                   const PaletteDestination& palette, int palBase) {
@@ -34,16 +26,11 @@ void StorePalette(Engine& e, std::span<const std::uint8_t> data, int palMode,
         return;
     for (int i = 0; i < kEntries; ++i) {
         const std::size_t at = kPaletteAt + 4 * static_cast<std::size_t>(i);
-        if ((ByteAt(data, at) & 1) == 0)
+        if ((PackedByte(data, at) & 1) == 0)
             continue;
-        const std::uint8_t g = ByteAt(data, at + 1), r = ByteAt(data, at + 2),
-                           b = ByteAt(data, at + 3);
-        const std::int64_t place =
-            (static_cast<std::uint32_t>(palBase) + static_cast<std::uint32_t>(i)) & 0xFF;
-        if (palMode == kPackedPaletteToVars)
-            palette.StoreLowBytes(e, place, r, g, b);
-        else
-            palette.StoreLowBytes(e, place, b, g, r);
+        const std::uint8_t g = PackedByte(data, at + 1), r = PackedByte(data, at + 2),
+                           b = PackedByte(data, at + 3);
+        StorePackedEntry(e, palette, palMode, palBase, i, r, g, b);
     }
 }
 
@@ -53,14 +40,14 @@ PackedPlacement DecodeGrph256(Engine& e, std::span<const std::uint8_t> data, int
                               const PaletteDestination& palette, int palBase, IndexImage target,
                               int transKey, int place, int x, int y) {
     PackedPlacement out;
-    const int headerKey = Field(data, kKeyAt);
+    const int headerKey = PackedField(data, kKeyAt);
     int key = transKey == -1 ? headerKey : transKey == -2 ? kNoKey : (transKey & 0xFFFF);
     if (key != kNoKey)
         key = (key & 0xFF00) | ((key + palBase) & 0xFF);
     const PackedOrigin at =
-        PlacePackedImage(place, x, y, static_cast<std::int16_t>(Field(data, kXAt)),
-                         static_cast<std::int16_t>(Field(data, kYAt)));
-    const std::int64_t width = Field(data, kWidthAt), height = Field(data, kHeightAt);
+        PlacePackedImage(place, x, y, static_cast<std::int16_t>(PackedField(data, kXAt)),
+                         static_cast<std::int16_t>(PackedField(data, kYAt)));
+    const std::int64_t width = PackedField(data, kWidthAt), height = PackedField(data, kHeightAt);
     out.placed = true;
     out.x = at.x;
     out.y = at.y;

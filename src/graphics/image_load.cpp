@@ -68,7 +68,7 @@ int LoadJpeg(Engine& e, const std::string& name, int slot, int key, int posMode)
     const int code = JpegDecode(Bytes(file, size), dib);
     if (code != kJpegDecoded) {
         // No box, as the system has it; the log says which file and why.
-        ReportLine(e, "JPEG not decoded (code " + std::to_string(code) + "): " + Cp932ToUtf8(name));
+        ReportLine(e, "JPEG not decoded (code " + std::to_string(code) + "): " + name);
         return 0;
     }
     const std::span<const std::uint8_t> block(dib);

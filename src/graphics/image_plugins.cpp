@@ -59,7 +59,7 @@ void LoadImagePlugins(Engine& e) {
         ImagePlugin p;
         p.module = SharedModule::Open(*path, &why);
         if (!p.module.IsOpen()) {
-            ReportLine(e, "image plug-in not loaded: " + Cp932ToUtf8(found.fileName) + ": " + why);
+            ReportLine(e, "image plug-in not loaded: " + found.fileName + ": " + Utf8ToCp932(why));
             continue;
         }
         p.getPluginInfo = Export<SpiGetPluginInfoFn>(p.module, "GetPluginInfo");
@@ -67,8 +67,7 @@ void LoadImagePlugins(Engine& e) {
         p.getPictureInfo = Export<SpiGetPictureInfoFn>(p.module, "GetPictureInfo");
         p.getPicture = Export<SpiGetPictureFn>(p.module, "GetPicture");
         if (!p.isSupported || !p.getPictureInfo || !p.getPicture) {
-            ReportLine(e, "image plug-in without its functions skipped: " +
-                              Cp932ToUtf8(found.fileName));
+            ReportLine(e, "image plug-in without its functions skipped: " + found.fileName);
             continue; // the module is unloaded here
         }
         e.images.plugins.push_back(std::move(p));

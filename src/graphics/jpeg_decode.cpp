@@ -234,6 +234,13 @@ class ScanBits {
     ScanBits(std::span<const std::uint8_t> data, std::size_t pos) : data_(data), pos_(pos) {}
 
     std::uint32_t Peek16() const {
+        // Most of the time no 0xFF is among the bytes: no stuffing to skip.
+        if (pos_ + 2 < data_.size() && data_[pos_] != 0xFF && data_[pos_ + 1] != 0xFF) {
+            const std::uint32_t v = static_cast<std::uint32_t>(data_[pos_]) << 16 |
+                                    static_cast<std::uint32_t>(data_[pos_ + 1]) << 8 |
+                                    data_[pos_ + 2];
+            return (v >> (8 - bitPos_)) & 0xFFFF;
+        }
         std::size_t p = pos_;
         const std::uint32_t b0 = Byte(p);
         p = Next(p);
@@ -372,11 +379,31 @@ void Idct8(std::int16_t* v, int stride, int shift) {
         v[i * stride] = static_cast<std::int16_t>(y[i] >> shift);
 }
 
+// Whether the seven values after the first (`stride` apart) are all zero.
+bool OnlyFirst(const std::int16_t* v, int stride) {
+    for (int i = 1; i < 8; ++i)
+        if (v[i * stride] != 0)
+            return false;
+    return true;
+}
+
+// With only x0 set all eight outputs are (32 x0) >> shift. The same numbers
+// as the full routine, without its work.
+void Idct8OrFlat(std::int16_t* v, int stride, int shift) {
+    if (!OnlyFirst(v, stride)) {
+        Idct8(v, stride, shift);
+        return;
+    }
+    const auto out = static_cast<std::int16_t>((std::int32_t{v[0]} * 32) >> shift);
+    for (int i = 0; i < 8; ++i)
+        v[i * stride] = out;
+}
+
 void InverseDct(Block& block) {
     for (int row = 0; row < 8; ++row)
-        Idct8(block.data() + 8 * row, 1, 5);
+        Idct8OrFlat(block.data() + 8 * row, 1, 5);
     for (int col = 0; col < 8; ++col)
-        Idct8(block.data() + col, 8, 8);
+        Idct8OrFlat(block.data() + col, 8, 8);
 }
 
 inline std::uint8_t ClampGrey(std::int32_t v) {

@@ -1,5 +1,7 @@
 #include "graphics/packed_image_stream.h"
 
+#include "graphics/image_decoders.h"
+
 #include <algorithm>
 
 namespace korva {
@@ -16,6 +18,24 @@ constexpr CopySource kPositionTable[kPositionCodes] = {
 };
 
 } // namespace
+
+std::uint8_t PackedByte(std::span<const std::uint8_t> data, std::size_t at) {
+    return at < data.size() ? data[at] : 0;
+}
+
+std::uint16_t PackedField(std::span<const std::uint8_t> data, std::size_t at) {
+    return ReadLe16(data, at).value_or(0);
+}
+
+void StorePackedEntry(Engine& e, const PaletteDestination& palette, int palMode, int palBase, int i,
+                      std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const std::int64_t place =
+        (static_cast<std::uint32_t>(palBase) + static_cast<std::uint32_t>(i)) & 0xFF;
+    if (palMode == kPackedPaletteToVars)
+        palette.StoreLowBytes(e, place, r, g, b);
+    else
+        palette.StoreLowBytes(e, place, b, g, r);
+}
 
 std::array<std::int64_t, kPositionCodes> CopyDistances(std::int64_t rowLength) {
     std::array<std::int64_t, kPositionCodes> d{};

@@ -12,11 +12,14 @@
 
 #include "graphics/bmp_reader.h"
 #include "graphics/lsb_bit_reader.h"
+#include "graphics/palette_destination.h"
 
 #include <array>
 #include <cstdint>
 
 namespace korva {
+
+struct Engine;
 
 constexpr std::size_t kPixelRingSize = 4096;
 constexpr int kPositionCodes = 12;
@@ -24,6 +27,15 @@ constexpr int kNoLastCopy = -1;
 constexpr int kMaxRunLengthBits = 24;
 
 using PixelRing = std::array<std::uint8_t, kPixelRingSize>;
+
+// Header bytes and little-endian 16-bit fields; 0 past the end.
+std::uint8_t PackedByte(std::span<const std::uint8_t> data, std::size_t at);
+std::uint16_t PackedField(std::span<const std::uint8_t> data, std::size_t at);
+
+// Stores palette entry i at place (palBase + i) mod 256 by the palette mode
+// (kPackedPaletteToVars: bytes red, green, blue; otherwise blue, green, red).
+void StorePackedEntry(Engine& e, const PaletteDestination& palette, int palMode, int palBase, int i,
+                      std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 // The 12 copy sources as pixel distances back from the write position.
 std::array<std::int64_t, kPositionCodes> CopyDistances(std::int64_t rowLength);

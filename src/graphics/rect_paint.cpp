@@ -2,9 +2,9 @@
 
 #include "core/engine.h"
 #include "core/log_kinds.h"
+#include "graphics/pixel_rows.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -43,93 +43,6 @@ void PutBase(std::uint8_t* p, const ColorTable& base, std::uint8_t index) {
           static_cast<std::uint8_t>(c >> 16));
 }
 
-// One 24-bit pixel written, then the written part doubled until the row is full.
-void FillRow24(std::uint8_t* p, std::int64_t n, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-    if (n <= 0)
-        return;
-    Put24(p, b, g, r);
-    const std::int64_t total = 3 * n;
-    std::int64_t done = 3;
-    while (done < total) {
-        const std::int64_t chunk = std::min(done, total - done);
-        std::memcpy(p + done, p, static_cast<std::size_t>(chunk));
-        done += chunk;
-    }
-}
-
-// Source bytes equal to the key keep the destination byte, 8 at a time:
-// a byte of x = source XOR key is non-zero exactly where the source wins.
-void KeyedRow8EightAtATime(std::uint8_t* d, const std::uint8_t* s, std::int64_t n,
-                           std::uint8_t key) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    const std::uint64_t key8 = kOnes * key;
-    std::int64_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t src, dst;
-        std::memcpy(&src, s + i, 8);
-        std::memcpy(&dst, d + i, 8);
-        const std::uint64_t x = src ^ key8;
-        const std::uint64_t nonZero = (((x & kLow7) + kLow7) | x) >> 7 & kOnes;
-        const std::uint64_t take = nonZero * 0xFF;
-        dst = (src & take) | (dst & ~take);
-        std::memcpy(d + i, &dst, 8);
-    }
-    for (; i < n; ++i)
-        if (s[i] != key)
-            d[i] = s[i];
-}
-
-// 32-bit words of pixel bytes in memory order (the word path is taken only
-// on little-endian hosts).
-std::uint32_t Load32(const std::uint8_t* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void Store32(std::uint8_t* p, std::uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-
-// All ones when the pixel differs from the key (it is copied), else 0.
-std::uint32_t TakeMask(std::uint32_t pixel, std::uint32_t key) {
-    return 0u - static_cast<std::uint32_t>(pixel != key);
-}
-
-// Pixels equal to the key keep the destination pixel; the others are
-// copied. Four pixels (three 32-bit words) at a time without a data-dependent
-// branch, the rest one by one.
-void KeyedRow24(std::uint8_t* d, const std::uint8_t* s, std::int64_t n, std::uint8_t b,
-                std::uint8_t g, std::uint8_t r) {
-    const std::uint32_t key = std::uint32_t{b} | std::uint32_t{g} << 8 | std::uint32_t{r} << 16;
-    // A copy within one row of one surface reads pixels it has just written,
-    // as the pixel loop does; the word path would read them first.
-    const auto from = reinterpret_cast<std::uintptr_t>(s), to = reinterpret_cast<std::uintptr_t>(d);
-    const bool overlapping =
-        (from > to ? from - to : to - from) < static_cast<std::uintptr_t>(3 * n);
-    std::int64_t i = 0;
-    for (; std::endian::native == std::endian::little && !overlapping && i + 4 <= n; i += 4) {
-        const std::uint8_t* sp = s + 3 * i;
-        std::uint8_t* dp = d + 3 * i;
-        const std::uint32_t w0 = Load32(sp), w1 = Load32(sp + 4), w2 = Load32(sp + 8);
-        const std::uint32_t m0 = TakeMask(w0 & 0xFFFFFF, key);
-        const std::uint32_t m1 = TakeMask((w0 >> 24) | (w1 & 0xFFFF) << 8, key);
-        const std::uint32_t m2 = TakeMask((w1 >> 16) | (w2 & 0xFF) << 16, key);
-        const std::uint32_t m3 = TakeMask(w2 >> 8, key);
-        const std::uint32_t k0 = (m0 & 0xFFFFFF) | m1 << 24;
-        const std::uint32_t k1 = (m1 >> 8 & 0xFFFF) | m2 << 16;
-        const std::uint32_t k2 = (m2 >> 16 & 0xFF) | m3 << 8;
-        Store32(dp, (w0 & k0) | (Load32(dp) & ~k0));
-        Store32(dp + 4, (w1 & k1) | (Load32(dp + 4) & ~k1));
-        Store32(dp + 8, (w2 & k2) | (Load32(dp + 8) & ~k2));
-    }
-    for (; i < n; ++i) {
-        const std::uint8_t* sp = s + 3 * i;
-        if (sp[0] != b || sp[1] != g || sp[2] != r)
-            Put24(d + 3 * i, sp[0], sp[1], sp[2]);
-    }
-}
-
 void FullRow(const PaintOp& op, std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
     switch (op.kind) {
     case PaintKind::Fill8:
@@ -144,9 +57,7 @@ void FullRow(const PaintOp& op, std::uint8_t* d, const std::uint8_t* s, std::int
         } else if (op.eightAtATime && n >= 8) {
             KeyedRow8EightAtATime(d, s, n, op.keyIndex);
         } else {
-            for (std::int64_t i = 0; i < n; ++i)
-                if (s[i] != op.keyIndex)
-                    d[i] = s[i];
+            KeyedRow8Plain(d, s, n, op.keyIndex);
         }
         return;
     case PaintKind::Copy8To24:
@@ -271,7 +182,11 @@ bool PaintRect(const PaintOp& op, PixelSelection selection) {
     if (n <= 0)
         return inside;
 
-    const std::uint8_t* filledRow = nullptr;
+    if (op.kind == PaintKind::Fill24 && selection.kind == PixelSelection::Kind::All) {
+        FillRows24(dg.pixels + (op.y + rows.first) * dg.pitch + (op.x + cols.first) * 3, dg.pitch,
+                   rows.end - rows.first, n, op.blue, op.green, op.red);
+        return inside;
+    }
     for (std::int64_t r = rows.first; r < rows.end; ++r) {
         const std::uint8_t mask = selection.RowMask(static_cast<int>(r), op.height);
         if (mask == 0)
@@ -284,12 +199,9 @@ bool PaintRect(const PaintOp& op, PixelSelection selection) {
             s = sg.pixels + (op.sourceY + r) * sg.pitch +
                 (op.sourceX + cols.first) * std::int64_t{sg.bytes};
         }
-        if (mask == 0xFF && op.kind == PaintKind::Fill24 && filledRow) {
-            std::memcpy(d, filledRow, static_cast<std::size_t>(3 * n)); // every row is the same
-        } else if (mask == 0xFF) {
+        if (mask == 0xFF)
             FullRow(op, d, s, n);
-            filledRow = d;
-        } else
+        else
             MaskedRow(op, d, s, cols.first, n, mask);
     }
     return inside;

@@ -91,7 +91,8 @@ int LoadSpriteFile(Engine& e, const std::string& indexFile, const std::string& d
         ReportDamaged(e, dataFile);
         return 0;
     }
-    std::memcpy(m.block.data(), data.data(), size);
+    if (size > 0)
+        std::memcpy(m.block.data(), data.data(), size);
     m.count = count;
     m.used = used;
     return 1;

@@ -65,8 +65,9 @@ std::vector<std::uint8_t> CaptureRows(Engine& e, Surface& s, int x, int y, int w
     return rows;
 }
 
-// Largest sprite a capture codes: the coded size must fit a 32-bit field.
-constexpr std::int64_t kMaxSpriteBytes = INT32_MAX / 4;
+// Largest rectangle a capture codes, in bytes: far above any surface the
+// engine makes, and small enough that the rows it cuts first are no burden.
+constexpr std::int64_t kMaxSpriteBytes = std::int64_t{1} << 26;
 
 int Capture(Engine& e, int surface, int n, int key, int x, int y, int w, int h, int bytes) {
     Surface* s = SurfaceAt(e, surface);

@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "core/log_kinds.h"
 #include "graphics/palette.h"
+#include "graphics/pixel_rows.h"
 #include "graphics/surface.h"
 
 #include <algorithm>
@@ -37,29 +38,13 @@ std::uint32_t Pixel24(const std::uint8_t* p) {
 }
 
 // `count` pixels of DIB row y from column x into the framebuffer row.
-void ConvertRow(const Dib& dib, std::int64_t y, std::int64_t x, std::int64_t count,
-                std::uint32_t* out) {
+void ConvertRow(const Dib& dib, const WindowColors& colors, std::int64_t y, std::int64_t x,
+                std::int64_t count, std::uint32_t* out) {
     const std::uint8_t* row = dib.pixels.data() + y * dib.pitch;
-    if (dib.bits == 8) {
-        // Read ahead four indices at a time so that the stores into the
-        // framebuffer cannot make the compiler reload them one by one.
-        const std::uint8_t* p = row + x;
-        const std::uint32_t* table = dib.colorTable.data();
-        std::int64_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            const std::uint8_t a = p[i], b = p[i + 1], c = p[i + 2], d = p[i + 3];
-            out[i] = table[a] & 0x00FFFFFFu;
-            out[i + 1] = table[b] & 0x00FFFFFFu;
-            out[i + 2] = table[c] & 0x00FFFFFFu;
-            out[i + 3] = table[d] & 0x00FFFFFFu;
-        }
-        for (; i < count; ++i)
-            out[i] = table[p[i]] & 0x00FFFFFFu;
-    } else {
-        const std::uint8_t* p = row + 3 * x;
-        for (std::int64_t i = 0; i < count; ++i, p += 3)
-            out[i] = Pixel24(p);
-    }
+    if (dib.bits == 8)
+        Row8To32(row + x, count, colors, out);
+    else
+        Row24To32(row + 3 * x, count, out);
 }
 
 std::uint32_t PixelAt(const Dib& dib, std::int64_t x, std::int64_t y) {
@@ -102,9 +87,12 @@ void BlitSurfaceToWindow(Engine& e, const Surface& s, int sx, int sy, int w, int
     SelectEnginePalette(e, window);
     const Span cols = Clip(sx, dx, w, dib.width, fb->width);
     const Span rows = Clip(sy, dy, h, dib.height, fb->height);
+    WindowColors colors; // the colour table, prepared once for the whole blit
+    if (dib.bits == 8)
+        MakeWindowColors(dib.colorTable.data(), colors);
     for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r) {
         std::uint32_t* out = fb->pixels.data() + (dy + r) * fb->width + dx + cols.first;
-        ConvertRow(dib, sy + r, sx + cols.first, cols.count, out);
+        ConvertRow(dib, colors, sy + r, sx + cols.first, cols.count, out);
     }
     RestoreOldPalette(e, window);
     e.host.PresentWindow(window);

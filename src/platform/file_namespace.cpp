@@ -4,6 +4,7 @@
 #include "platform/sjis.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -123,6 +124,9 @@ std::optional<FindData> StatHost(const fs::path& path, std::string sjisName) {
     return d;
 }
 
+constexpr const char* kNoHostFolder =
+    "no host folder: a folder of the path does not exist or its drive is not mapped";
+
 HostFile OpenHost(const fs::path& path, int flags) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     return HostFile(fd);
@@ -173,6 +177,7 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
         file_ = std::move(other.file_);
         temp_ = std::move(other.temp_);
         target_ = std::move(other.target_);
+        refusal_ = std::move(other.refusal_);
     }
     return *this;
 }
@@ -190,6 +195,7 @@ bool ReplacementFile::Commit() {
     std::error_code ec;
     fs::rename(temp_, target_, ec);
     if (ec) {
+        refusal_ = {target_, ec.message()};
         fs::remove(temp_, ec);
         return false;
     }
@@ -380,7 +386,7 @@ void MapDriveTable(FileNamespace& files, const DriveTable& table) {
 
 bool FileNamespace::MayChange(const WinPath& path, const fs::path& host, bool throughLink) const {
     auto refuse = [&](const char* reason) {
-        lastRefusal_ = Refusal{host, reason};
+        lastRefusal_ = {host, reason};
         return false;
     };
     if (path.leftRoot)
@@ -411,16 +417,28 @@ std::optional<fs::path> FileNamespace::ChangeTarget(std::string_view winPath, bo
                                                     bool throughLink) const {
     auto parsed = Parse(winPath);
     if (!parsed) {
-        lastRefusal_ = Refusal{{}, "the name is not a path the system accepts"};
+        lastRefusal_ = {std::nullopt, "the name is not a path the system accepts"};
         return std::nullopt;
     }
     auto host = Resolve(*parsed, forCreate);
     if (!host) {
-        lastRefusal_ = Refusal{{}, "the path names no folder of a mapped drive"};
+        lastRefusal_ = {std::nullopt, kNoHostFolder};
         return std::nullopt;
     }
     if (!MayChange(*parsed, *host, throughLink))
         return std::nullopt;
+    return host;
+}
+
+std::optional<fs::path> FileNamespace::CreateTarget(std::string_view winPath) const {
+    auto parsed = Parse(winPath);
+    auto host = parsed ? Resolve(*parsed, true) : std::nullopt;
+    if (!host) {
+        lastRefusal_ = {std::nullopt, kNoHostFolder};
+        return std::nullopt;
+    }
+    if (!MayChange(*parsed, *host, true))
+        return std::nullopt; // MayChange keeps its reason
     return host;
 }
 
@@ -556,30 +574,42 @@ HostFile FileNamespace::OpenReadWrite(std::string_view winPath) const {
 }
 
 HostFile FileNamespace::Create(std::string_view winPath) const {
-    auto host = ChangeTarget(winPath, true, true);
+    auto host = CreateTarget(winPath);
     if (!host)
         return {};
-    return OpenHost(*host, O_WRONLY | O_CREAT | O_TRUNC);
+    HostFile file = OpenHost(*host, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!file.IsOpen())
+        lastRefusal_ = {*host, std::strerror(errno)};
+    return file;
 }
 
 ReplacementFile FileNamespace::CreateReplacement(std::string_view winPath) const {
-    auto host = ChangeTarget(winPath, true, true);
+    auto host = CreateTarget(winPath);
     if (!host)
         return {};
     // A link is replaced where it points (inside the drive, as checked).
     if (std::error_code ec; fs::is_symlink(fs::symlink_status(*host, ec)))
         host = CanonicalOr(*host);
+    // A folder or a read-only file cannot be replaced.
     struct stat st {};
-    if (::stat(host->c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
-        return {}; // a folder or a read-only file cannot be replaced
+    if (::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        lastRefusal_ = {*host, "it is a folder"};
+        return {};
+    }
+    if (::stat(host->c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
+        lastRefusal_ = {*host, "the file is read-only"};
+        return {};
+    }
     fs::path temp = *host;
     temp += ".korva-tmp";
     // A stale temporary file goes; a new one is made afresh, never through
     // a link someone left at its name.
     ::unlink(temp.c_str());
     HostFile file = OpenHost(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (!file.IsOpen())
+    if (!file.IsOpen()) {
+        lastRefusal_ = {*host, std::strerror(errno)};
         return {};
+    }
     return ReplacementFile(std::move(file), std::move(temp), std::move(*host));
 }
 

@@ -34,6 +34,13 @@ struct FindData {
     std::string fileName; // Shift-JIS
 };
 
+// Why the host refused to create or write a file: the host path (none when
+// the Windows path names no host folder) and the system's reason.
+struct WriteRefusal {
+    std::optional<std::filesystem::path> hostPath;
+    std::string reason;
+};
+
 // A file written under a temporary name beside its target. Commit renames it
 // over the target, so a crash never leaves half a file; Discard drops it and
 // leaves the target as it was. One still open when it goes away is committed:
@@ -52,11 +59,15 @@ class ReplacementFile {
     // file is then removed and the target is untouched).
     bool Commit();
     void Discard();
+    const std::filesystem::path& Target() const { return target_; }
+    // Why the last Commit failed.
+    const WriteRefusal& Refusal() const { return refusal_; }
 
   private:
     HostFile file_;
     std::filesystem::path temp_;
     std::filesystem::path target_;
+    WriteRefusal refusal_;
 };
 
 // What a drive is to the scripts. A CD-ROM and a remote drive are read-only:
@@ -112,6 +123,9 @@ class FileNamespace {
     HostFile Create(std::string_view winPath) const;
     // As Create, through a temporary file that Commit renames into place.
     ReplacementFile CreateReplacement(std::string_view winPath) const;
+    // Why the last change that failed was refused (a Create or
+    // CreateReplacement, or one of the changes below).
+    const WriteRefusal& LastWriteRefusal() const { return lastRefusal_; }
 
     bool Exists(std::string_view winPath) const;
 
@@ -142,14 +156,6 @@ class FileNamespace {
         return ChangeTarget(winPath, forCreate, true);
     }
     std::optional<DiskSpace> FreeSpace(std::string_view winRoot) const;
-    // Why the namespace last refused a change, for the debug log: the host
-    // path it would have touched (empty when the path named none) and the
-    // reason in UTF-8. Cleared by nothing; read it right after a failure.
-    struct Refusal {
-        std::filesystem::path host;
-        std::string reason;
-    };
-    const std::optional<Refusal>& LastRefusal() const { return lastRefusal_; }
     // The record a listing would give for this file or folder.
     std::optional<FindData> Stat(std::string_view winPath) const;
     // The entries of a folder that match the pattern of the path's last
@@ -171,6 +177,8 @@ class FileNamespace {
     // `throughLink` a final link counts as what it points to (writes follow
     // it, deletion does not).
     bool MayChange(const WinPath& path, const std::filesystem::path& host, bool throughLink) const;
+    // ChangeTarget for a file to be created; a refusal is kept with its reason.
+    std::optional<std::filesystem::path> CreateTarget(std::string_view winPath) const;
     std::optional<std::filesystem::path> ChangeTarget(std::string_view winPath, bool forCreate,
                                                       bool throughLink) const;
 
@@ -178,7 +186,7 @@ class FileNamespace {
     std::array<DriveKind, 26> kinds_{};
     std::vector<std::filesystem::path> writableFolders_;
     WinPath current_;
-    mutable std::optional<Refusal> lastRefusal_;
+    mutable WriteRefusal lastRefusal_;
 };
 
 // The drives a backend maps: each letter's folder, the kinds of those that

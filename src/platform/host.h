@@ -148,6 +148,10 @@ struct DialogRequest {
     std::optional<std::string> browseTitle;
 };
 
+// A dialog's own button labels (UTF-8), shown when the request names none.
+constexpr const char* kDialogOkLabel = "OK";
+constexpr const char* kDialogCancelLabel = "キャンセル";
+
 // The menu bar of a window as the engine's menus hold it. Texts are
 // Shift-JIS with "&" marking the access key; a bitmap item shows its pixels.
 struct MenuBarItem {
@@ -194,6 +198,10 @@ class Host {
     virtual std::uint32_t TimeGetTime() = 0;
     // Called once per executed instruction: the headless clock charges time.
     virtual void ChargeInstruction() {}
+    // Called for the bytes a string operation reads or writes, which may be
+    // the whole variable array in one instruction: the headless clock
+    // charges time for them too.
+    virtual void ChargeBytes(std::uint64_t /*bytes*/) {}
     // Busy wait until TimeGetTime() >= t (unsigned); headless jumps the clock.
     virtual void BusyWaitUntil(std::uint32_t t) = 0;
     // Calendar time in seconds since 1970-01-01 UTC, as the C library's time().

@@ -49,8 +49,10 @@ bool HostFile::Read(void* buffer, std::uint32_t count, std::uint32_t& read) {
 
 bool HostFile::Write(const void* buffer, std::uint32_t count, std::uint32_t& written) {
     written = 0;
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        errno = EBADF;
         return false;
+    }
     const auto* in = static_cast<const unsigned char*>(buffer);
     while (written < count) {
         ssize_t n = ::write(fd_, in + written, count - written);
@@ -59,8 +61,10 @@ bool HostFile::Write(const void* buffer, std::uint32_t count, std::uint32_t& wri
                 continue;
             return false;
         }
-        if (n == 0)
+        if (n == 0) {
+            errno = ENOSPC; // a disk file takes no byte only when it is full
             return false;
+        }
         written += static_cast<std::uint32_t>(n);
     }
     return true;

@@ -15,6 +15,9 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+#include <string_view>
+
 #include <string>
 #include <vector>
 
@@ -82,8 +85,10 @@ TEST_F(ConventionsTest, EveryHandlerLiesInAFamilyOfTheMap) {
 // The assembler writes what the command table says: every row must name an
 // opcode of a family, and library rows a sub-command their library has.
 TEST_F(ConventionsTest, CommandTableRowsAgreeWithTheMap) {
+    std::set<std::string_view> names;
     for (const CommandInfo& c : CommandTable()) {
         SCOPED_TRACE(c.name);
+        EXPECT_TRUE(names.insert(c.name).second) << "a second row named " << c.name;
         OpcodeFamily f = FamilyOf(c.opcode);
         EXPECT_NE(f, OpcodeFamily::None);
         EXPECT_NE(f, OpcodeFamily::Free);

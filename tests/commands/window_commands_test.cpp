@@ -415,5 +415,79 @@ TEST_F(WindowCommandsTest, WheelRollsPostTheMappedMessages) {
         1);
 }
 
+// The smaller commands: windows found by class and title, the metrics of
+// the emulated system, bitmaps swapped with their sizes kept, drag settings,
+// hiding and activating a surface's window, and a surface moved off-screen.
+TEST_F(WindowCommandsTest, FindWindowMetricsSwapAndDragSettings) {
+    std::vector<std::int32_t> seen;
+    WindowId sub = 0;
+    bool subShown = true;
+    RunWith(R"(
+        _create_window 1, 1, 10, 10, 32, 16, 0, 0
+        _create_window 2, 0, 0, 0, 64, 8, 0, 0
+        _recreate_surface 2, 24
+        _find_window R10, "korva", ""
+        _find_window R11, "VORDA_SubWin", "KORVA"
+        _find_window R12, "VORDA_SubWin", "other title"
+        _get_system_metrics R13, 4
+        _get_system_metrics R14, 32
+        _get_system_metrics R15, 999
+        _get_surface_bits R16, 2
+        _swap_surface_bitmap 1, 2
+        _get_surface_par R17, 1, 2
+        _get_surface_par R18, 2, 2
+        _set_drag_margins 1, 1, 2, 3, 4
+        _get_surface_par R19, 1, 30
+        _set_drag_margins_all 5, 6, 7, 8
+        _get_surface_par R20, 7, 28
+        _set_drag_tolerance 9, 10
+        _set_window_drag 1, 0
+        _get_surface_par R21, 1, 27
+        _show_window 1, 0
+        _set_active_window 1
+        act 1
+        _surface_window 1, 0
+        _get_surface_par R22, 1, 10
+        _surface_exists R23, 1
+        act 2
+        _end)",
+            [&](Engine& e, int act) {
+                if (act == 1) {
+                    sub = e.surfaces[1].window;
+                    subShown = Record(sub).shown;
+                    EXPECT_EQ(Host().ActiveWindow(), sub);
+                    EXPECT_EQ(e.app.dragToleranceX, 9);
+                    EXPECT_EQ(e.app.dragToleranceY, 10);
+                    return;
+                }
+                for (int r = 10; r <= 23; ++r)
+                    seen.push_back(GetVar(e, r));
+                seen[0] = seen[0] == static_cast<std::int32_t>(e.app.mainWindow);
+                seen[1] = seen[1] == static_cast<std::int32_t>(sub);
+            });
+    EXPECT_THAT(seen, ElementsAre(1, 1, 0, 19, 4, 0, 24, 32, 64, 3, 5, 0, 0, 1));
+    EXPECT_FALSE(subShown);
+}
+
+// A menu item drawn from a surface's bitmap shows its pixels in the bar.
+TEST_F(WindowCommandsTest, BitmapMenuItemShowsTheSurface) {
+    RunWith(R"(
+        _create_window 3, 0, 0, 0, 4, 2, 0, 0
+        _insert_bitmap_menu 6, 0, 0, 700, 3
+        _menu_insert_popup 0, 1, 0, 6, "絵"
+        _menu_draw
+        _insert_bitmap_menu 6, 0, 0, 701, 999
+        act 1
+        _end)",
+            [&](Engine&, int) {});
+    const auto& bar = Host().MenuBar();
+    ASSERT_EQ(bar.size(), 2u);
+    ASSERT_EQ(bar[1].children.size(), 1u);
+    EXPECT_EQ(bar[1].children[0].id, 700u);
+    EXPECT_EQ(bar[1].children[0].bitmap.width, 4);
+    EXPECT_EQ(bar[1].children[0].bitmap.height, 2);
+    EXPECT_NE(bar[1].children[0].flags & kMfBitmap, 0u);
+}
+
 } // namespace
 } // namespace korva::test

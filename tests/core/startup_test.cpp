@@ -214,6 +214,50 @@ TEST_F(StartupTest, CloseFromOutsideEndsWithoutRunningScript) {
     EXPECT_LT(Host().TimeGetTime(), 2000u);
 }
 
+// Main-surface sizes from a .cfg that no screen holds: the main window's
+// geometry wraps in 32 bits (never undefined), no backend allocates a client
+// area beyond its bound, and the surface fails its screen allocation with
+// the box start-up shows for it.
+struct OversizedCase {
+    const char* width;
+    const char* height;
+    int windowWidth, windowX; // the wrapped geometry of the main window record
+};
+
+class OversizedMainSurfaceTest : public StartupTest,
+                                 public ::testing::WithParamInterface<OversizedCase> {};
+
+TEST_P(OversizedMainSurfaceTest, FailsWithTheScreenAllocationBox) {
+    const OversizedCase& c = GetParam();
+    auto lines = DefaultConfigLines();
+    lines[1] = c.width;
+    lines[2] = c.height;
+    WriteConfig(lines);
+    WriteScript("INIT.SO4", "_end");
+    Reply(IdCancel);
+    EXPECT_EQ(RunProgram(KorvaTestProfile()), kExitFailure);
+    EXPECT_THAT(BoxTexts(), ElementsAre("画面が確保できません(CreateDIB) (INIT.SO4)",
+                                        "初期化に失敗しました(InitNext)"));
+    EXPECT_EQ(E().app.startupFailed, 1);
+    EXPECT_EQ(E().surfaces[0].windowWidth, c.windowWidth);
+    ASSERT_FALSE(Host().Windows().empty());
+    const RecordedWindow& w = Host().Windows().front();
+    EXPECT_EQ(w.desc.x, c.windowX);
+    EXPECT_LE(w.pixels.width, kMaxClientExtent);
+    EXPECT_LE(w.pixels.height, kMaxClientExtent);
+    EXPECT_EQ(w.pixels.pixels.size(),
+              static_cast<std::size_t>(w.pixels.width) * static_cast<std::size_t>(w.pixels.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OversizedMainSurfaceTest,
+                         ::testing::Values(
+                             // 2147483647 + 2 * 3 wraps to -2147483643; centred on the 1024-pixel
+                             // screen, (1024 + 2147483643) / 2 fits again.
+                             OversizedCase{"2147483647", "480", -2147483643, 1073742333},
+                             OversizedCase{"100000", "100000", 100006, (1024 - 100006) / 2},
+                             OversizedCase{"65536", "65536", 65542, (1024 - 65542) / 2},
+                             OversizedCase{"-2147483648", "-2147483648", -2147483642, 1073742333}));
+
 TEST(ConfigNames, ExtensionOfTheFileNameIsReplaced) {
     struct Case {
         const char* module;

@@ -276,5 +276,22 @@ TEST_F(StringOpcodeTest, HugeCountsAreClippedToTheVariables) {
     EXPECT_EQ(Var(54095), 0);
 }
 
+// Work on long strings costs virtual time by the bytes it touches, so the
+// time bound of a run bounds it: a hundred copies that fill the rest of the
+// variables (188 384 bytes each, from string 0 on) take at least 73 ms of
+// virtual time, where the hundred instructions alone would take 1 ms.
+TEST_F(StringOpcodeTest, LongStringWorkChargesVirtualTimeForItsBytes) {
+    std::string body;
+    for (int i = 0; i < 100; ++i)
+        body += "_strncpy_text 0, 0, \"x\", 0x7FFFFFFF\n";
+    std::uint32_t before = 0, after = 0;
+    WriteScript("INIT.SO4", ".op 0x3F0\n" + body + ".op 0x3F0\n_end\n");
+    int probes = 0;
+    gProbe = [&](Engine& e) { (probes++ == 0 ? before : after) = e.host.TimeGetTime(); };
+    EXPECT_EQ(RunProgram(KorvaTestProfile()), 0);
+    ASSERT_EQ(probes, 2);
+    EXPECT_GE(after - before, 100u * 188384u / 256u / 1000u);
+}
+
 } // namespace
 } // namespace korva::test

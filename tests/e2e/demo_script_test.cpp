@@ -52,12 +52,12 @@ TEST_F(DemoScriptTest, RunsThroughItsPausesAndEndsByItself) {
     EXPECT_THAT(BoxTexts(), ElementsAre());
     EXPECT_FALSE(Host().TimedOut());
     EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: message typed",
-                                          "demo: closing picture shown"));
+                                          "demo: photo shown", "demo: closing picture shown"));
     // Five seconds of title, the message's click wait going on by itself
-    // after about ten seconds, its second page and pause, one and a half
-    // seconds of the closing picture.
-    EXPECT_GE(Host().TimeGetTime(), 18000u);
-    EXPECT_LT(Host().TimeGetTime(), 21000u);
+    // after about ten seconds, its second page and pause, two seconds of the
+    // photograph, one and a half of the closing picture.
+    EXPECT_GE(Host().TimeGetTime(), 20000u);
+    EXPECT_LT(Host().TimeGetTime(), 23000u);
 }
 
 // A click once the first page stands goes on to the second at once.
@@ -68,9 +68,9 @@ TEST_F(DemoScriptTest, AClickEndsTheMessagesClickWait) {
     InstallDemo();
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: message typed",
-                                          "demo: closing picture shown"));
-    EXPECT_GE(Host().TimeGetTime(), 13000u);
-    EXPECT_LT(Host().TimeGetTime(), 15000u);
+                                          "demo: photo shown", "demo: closing picture shown"));
+    EXPECT_GE(Host().TimeGetTime(), 15000u);
+    EXPECT_LT(Host().TimeGetTime(), 17000u);
 }
 
 TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
@@ -94,9 +94,9 @@ TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
         EXPECT_EQ(RunProgram(), 0);
         EXPECT_THAT(BoxTexts(), ElementsAre());
         EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", c.keyLine, "demo: message typed",
-                                              "demo: closing picture shown"));
-        EXPECT_GE(Host().TimeGetTime(), 14000u);
-        EXPECT_LT(Host().TimeGetTime(), 17000u);
+                                              "demo: photo shown", "demo: closing picture shown"));
+        EXPECT_GE(Host().TimeGetTime(), 16000u);
+        EXPECT_LT(Host().TimeGetTime(), 19000u);
     }
 }
 

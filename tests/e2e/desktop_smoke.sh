@@ -2,11 +2,14 @@
 # Desktop smoke test: runs the demo game on the desktop backend under Xvfb with
 # SDL's X11 driver, checks that its main window appears with the demo's
 # caption, takes a screenshot of the screen, and asks the program to close
-# from outside, as a session ending does.
+# from outside, as a session ending does. Then a small game switches to full
+# screen and back: its window covers the screen meanwhile and has its own
+# size again afterwards.
 #
 # Usage: desktop_smoke.sh [build folder]   (default: ../../build from here)
 # Needs: Xvfb (xvfb), xwininfo (x11-utils), ps (procps), and xwd (x11-apps) or import
 # (imagemagick) for the screenshot. Exits 77 (skipped) when one is missing.
+# With xdotool, the window menu's about item is also chosen with the mouse.
 # The screenshot is left in the build folder as desktop_smoke.png (import) or
 # desktop_smoke.xwd (xwd).
 set -u
@@ -117,6 +120,92 @@ demo_pid=
 if [ "$code" -ne 0 ]; then
     echo "FAIL: the demo ended with code $code"
     cat "$work/demo.log"
+    exit 1
+fi
+
+# Full screen and back. The game is 640 x 480 with the menu bar above it; in
+# full screen its window is the whole 1024 x 768 screen.
+asm=$build/korva-asm
+[ -x "$asm" ] || { echo "FAIL: $asm is missing"; exit 1; }
+game=$work/fullscreen
+mkdir -p "$game"
+cat >"$game/init.kas" <<'SCRIPT'
+_wait 3000
+_change_display 640, 480, 8, 0, 0
+_wait 3000
+_restore_display_setting
+_wait 3000
+_end
+SCRIPT
+"$asm" "$game/init.kas" -o "$game/INIT.SO4" || { echo "FAIL: the script did not assemble"; exit 1; }
+printf 'FULLSCREEN\n640\n480\n1000\n1000\nINIT.SO4\n\n\n\n\n\n\n\n\n\n\n\n\n\n' >"$game/FS.cfg"
+ln -s "$build/korva" "$game/FS"
+
+# The window's size as "WIDTHxHEIGHT", or nothing while there is none.
+size_of() {
+    xwininfo -name FULLSCREEN 2>/dev/null |
+        awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { if (w) print w "x" h }'
+}
+# Waits up to 10 s for the window to have the size.
+wait_size() {
+    i=0
+    while [ $i -lt 100 ]; do
+        [ "$(size_of)" = "$1" ] && return 0
+        alive "$demo_pid" || return 1
+        sleep 0.1
+        i=$((i + 1))
+    done
+    return 1
+}
+(cd "$game" && exec env -u KORVA_PLATFORM SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    KORVA_DATA_DIR="$work/data" KORVA_LOCK_DIR="$work/locks" ./FS) >"$work/fs.log" 2>&1 &
+demo_pid=$!
+# The menu bar: a click on its popup, then on the about item, opens the about
+# box (the window is at its place from start-up: the bar's top-left corner at
+# (192, 120) on the 1024 x 768 screen).
+if command -v xdotool >/dev/null 2>&1; then
+    wait_size 640x499 || { echo "FAIL: no window for the menu"; cat "$work/fs.log"; exit 1; }
+    pos=$(xwininfo -name FULLSCREEN | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }')
+    bx=${pos% *}
+    by=${pos#* }
+    xdotool mousemove $((bx + 20)) $((by + 9)) click 1
+    sleep 0.5
+    xdotool mousemove $((bx + 40)) $((by + 30))
+    sleep 0.3
+    xdotool click 1
+    i=0
+    while ! xwininfo -root -tree 2>/dev/null | grep -F '"ﾊﾞｰｼﾞｮﾝ情報"' >/dev/null; do
+        i=$((i + 1))
+        if [ $i -ge 50 ]; then
+            echo "FAIL: the menu's about item opened no about box"
+            cat "$work/fs.log"
+            exit 1
+        fi
+        sleep 0.1
+    done
+    echo "menu: the about item opened the about box"
+fi
+for step in "640x499 windowed" "1024x768 full screen" "640x499 windowed again"; do
+    want=${step%% *}
+    if ! wait_size "$want"; then
+        echo "FAIL: the window is not $want ($step): $(size_of)"
+        cat "$work/fs.log"
+        exit 1
+    fi
+    echo "window $step: $want"
+done
+i=0
+while alive "$demo_pid" && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+if alive "$demo_pid"; then
+    echo "FAIL: the full-screen game did not end by itself"
+    exit 1
+fi
+wait "$demo_pid"
+code=$?
+demo_pid=
+if [ "$code" -ne 0 ]; then
+    echo "FAIL: the full-screen game ended with code $code"
+    cat "$work/fs.log"
     exit 1
 fi
 echo "PASS"

@@ -63,7 +63,7 @@ TEST_F(HeadlessProgramTest, DemoEndsByItselfAndLeavesAScreenshot) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output, ""); // no box
     EXPECT_EQ(r.errors, "[debug] demo: title shown\n[debug] demo: message typed\n[debug] demo: "
-                        "closing picture shown\n");
+                        "photo shown\n[debug] demo: closing picture shown\n");
     std::ifstream shot(root_ / "shot.bmp", std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(shot)), {});
     ASSERT_GE(bytes.size(), 54u);
@@ -142,6 +142,98 @@ TEST_F(HeadlessProgramTest, AWaitingScriptEndsAtTheTimeBound) {
     EXPECT_EQ(r.output, "");
     EXPECT_THAT(r.errors, HasSubstr("the virtual time bound of 5000 ms was reached"));
 }
+
+// The exit status tells whoever started the program how it ended: 0 for a
+// normal end (the time bound included), 1 when start-up failed or a script
+// error ended it. A start-up that failed without its .cfg says on standard
+// error which file it looked for, and where.
+struct ExitCase {
+    const char* what;
+    const char* script; // none: no start script
+    bool withConfig;
+    int status;
+    const char* box;         // a line standard output must hold
+    bool notesMissingConfig; // standard error names GAME.cfg
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class ExitStatusTest : public HeadlessProgramTest,
+                       public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitStatusTest, TellsHowTheProgramEnded) {
+    const ExitCase& c = GetParam();
+    if (c.script)
+        WriteScript("INIT.SO4", c.script);
+    if (c.withConfig)
+        Write(root_ / "game" / "GAME.cfg",
+              "GAME\n640\n480\n22000\n30096\nINIT.SO4\n\n\n\n\n1600\n1200\n\n1600\n1200\n"
+              "\nGAME\nCD\n\n");
+    ProgramResult r = Run(Install("korva", "GAME"));
+    EXPECT_EQ(r.exitCode, c.status) << r.output << r.errors;
+    if (c.box) {
+        EXPECT_THAT(r.output, HasSubstr(c.box));
+    } else {
+        EXPECT_EQ(r.output, "");
+    }
+    const std::string note = "[run] start-up failed without a configuration file: GAME.cfg was "
+                             "looked for in " +
+                             (root_ / "game").string() + " and the built-in defaults were used\n";
+    if (c.notesMissingConfig) {
+        EXPECT_THAT(r.errors, HasSubstr(note));
+    } else {
+        EXPECT_THAT(r.errors, ::testing::Not(HasSubstr("configuration file")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ExitStatusTest,
+    ::testing::Values(
+        ExitCase{"NormalEnd", "_end", false, 0, nullptr, false},
+        ExitCase{"TimeBound", "_wait_click 0\n_end", false, 0, nullptr, false},
+        ExitCase{"ScriptError", "_endwhile 99999\n_end", false, 1,
+                 "text: jump 先が text の外です(99999) (INIT.SO4) | buttons: OK", false},
+        ExitCase{"StartUpWithoutConfig", nullptr, false, 1, "初期化に失敗しました(InitNext)", true},
+        ExitCase{"StartUpWithConfig", nullptr, true, 1, "初期化に失敗しました(InitNext)", false}));
+
+// String work on the whole variable array in a loop is charged by its bytes,
+// so the virtual time bound ends the run.
+TEST_F(HeadlessProgramTest, LongStringLoopsEndAtTheTimeBound) {
+    for (const char* op :
+         {"_strncpy_text 0, 0, \"x\", 0x7FFFFFFF", "_strcat_text 734, \"xxxxxxxxxxxxxxxx\""}) {
+        SCOPED_TRACE(op);
+        WriteScript("INIT.SO4", std::string("loop:\n") + op + "\n_goto loop\n");
+        fs::remove(root_ / "game" / "GAME");
+        ProgramResult r = Run(Install("korva", "GAME"));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_THAT(r.errors, HasSubstr("the virtual time bound of 5000 ms was reached"));
+    }
+}
+
+// An input dialog's line names the buttons it shows.
+TEST_F(HeadlessProgramTest, DialogLinesNameTheirOwnButtons) {
+    WriteScript("INIT.SO4", "_input_dialog R10, 1, 0, 64, \"名前\", \"名前を入れて下さい\", "
+                            "\"決定\", \"やめる\"\n_end");
+    ProgramResult r = Run(Install("korva", "GAME"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output,
+              "[input dialog] caption: 名前 | text: 名前を入れて下さい | buttons: 決定/やめる\n");
+}
+
+#ifdef KORVA_TEST_DESKTOP
+// With no display to open the desktop program says so in one line and ends
+// at once, touching nothing.
+TEST_F(HeadlessProgramTest, DesktopProgramWithoutADisplayEndsWithOneLine) {
+    ProgramResult r =
+        RunProcess(BuildDir() / "korva", {}, root_ / "stdout.txt", Environment::Empty);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors, "no display to open: set DISPLAY or WAYLAND_DISPLAY to a running display, "
+                        "or run with KORVA_PLATFORM=headless\n");
+}
+#endif
 
 TEST_F(HeadlessProgramTest, DebugPrintsGoToStandardErrorInUtf8) {
     WriteScript("INIT.SO4", "_let R1, 7\n_debug_print_value \"値 $AR1 \", 255\n_end");

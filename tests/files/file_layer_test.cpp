@@ -421,6 +421,35 @@ TEST_F(FileLayerTest, AFailedWriteLeavesThePreviousFile) {
     EXPECT_EQ(Host().Files().List("C:\\KEEP.SAV*").size(), 1u);
 }
 
+// The box names the Windows path; the debug log says where that is on the
+// host and why the host refused.
+TEST_F(FileLayerTest, ARefusedWriteNamesTheHostPathAndTheReasonInTheLog) {
+    Engine& e = Start();
+    WriteHost(DriveC() / "LOCKED.SAV", "kept");
+    fs::permissions(DriveC() / "LOCKED.SAV", fs::perms::owner_read);
+    Reply(IdCancel);
+    EXPECT_EQ(CreateOpenFile(e, "C:\\LOCKED.SAV", 1), -1);
+    EXPECT_EQ(CreateOpenFile(e, "C:\\NONE\\NEW.SAV", 0), -1);
+    ASSERT_EQ(CreateOpenFile(e, "C:\\FULL.SAV", 0), 0);
+    std::uint32_t written = 0;
+    {
+        FileSizeLimit full(0);
+        EXPECT_EQ(WriteOpenFile(e, "lost", 4, written, 0), 0);
+    }
+    CloseOpenFile(e);
+
+    const std::string host = DriveC().string();
+    EXPECT_EQ(DebugLines(),
+              (std::vector<std::string>{
+                  "write refused: C:\\LOCKED.SAV (" + host + "/LOCKED.SAV): the file is read-only",
+                  "write refused: C:\\NONE\\NEW.SAV: no host folder: a folder of the path does "
+                  "not exist or its drive is not mapped",
+                  "write refused: C:\\FULL.SAV (" + host + "/FULL.SAV): File too large"}));
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"C:\\LOCKED.SAV が create できません (TEST.SO4)"});
+    EXPECT_EQ(ReadHost(DriveC() / "LOCKED.SAV"), "kept");
+}
+
 TEST_F(FileLayerTest, FindFilesListsAndClosesAtTheEnd) {
     Engine& e = Start();
     WriteGameFile("SAVE1.DAT", "1");

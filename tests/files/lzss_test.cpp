@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -138,6 +139,32 @@ TEST(LzssTest, StreamsThatEndTooSoonFail) {
     EXPECT_FALSE(LzssDecode(Block(4, {0x0F, 1, 2, 3, 4}), small)); // destination too small
 }
 
+// One group of random items under `flags`; returns the bytes it decodes to.
+std::uint32_t AppendRandomGroup(Bytes& stream, std::uint8_t flags, std::mt19937& rng) {
+    std::uint32_t produced = 0;
+    stream.push_back(flags);
+    for (int bit = 0; bit < 8; ++bit) {
+        if (flags >> bit & 1) {
+            stream.push_back(static_cast<std::uint8_t>(rng()));
+            produced += 1;
+        } else {
+            std::uint32_t b1 = rng() & 0xFF;
+            stream.push_back(static_cast<std::uint8_t>(rng()));
+            stream.push_back(static_cast<std::uint8_t>(b1));
+            produced += (b1 & 0x0F) + 3;
+        }
+    }
+    return produced;
+}
+
+// The stream decoded to `unpacked` bytes equals the ring decoder's output.
+void ExpectAgreesWithTheRingDecoder(const Bytes& stream, std::uint32_t unpacked) {
+    Bytes block = Block(unpacked, stream);
+    Bytes dest(unpacked);
+    ASSERT_TRUE(LzssDecode(block, dest));
+    ASSERT_EQ(dest, RingDecode(block, unpacked));
+}
+
 TEST(LzssTest, AgreesWithTheRingDecoderOnRandomStreams) {
     // Random items exercise both the group-at-a-time path and the careful
     // path near the ends, and references into the pre-fill and the output.
@@ -146,28 +173,30 @@ TEST(LzssTest, AgreesWithTheRingDecoderOnRandomStreams) {
         Bytes stream;
         std::uint32_t produced = 0;
         std::uint32_t target = 1 + rng() % 20000;
-        while (produced < target) {
-            std::uint8_t flags = static_cast<std::uint8_t>(rng());
-            stream.push_back(flags);
-            for (int bit = 0; bit < 8; ++bit) {
-                if (flags >> bit & 1) {
-                    stream.push_back(static_cast<std::uint8_t>(rng()));
-                    produced += 1;
-                } else {
-                    std::uint32_t b1 = rng() & 0xFF;
-                    stream.push_back(static_cast<std::uint8_t>(rng()));
-                    stream.push_back(static_cast<std::uint8_t>(b1));
-                    produced += (b1 & 0x0F) + 3;
-                }
-            }
-        }
+        while (produced < target)
+            produced += AppendRandomGroup(stream, static_cast<std::uint8_t>(rng()), rng);
         std::uint32_t cut = rng() % 10; // often ends inside a reference
-        std::uint32_t unpacked = produced > cut ? produced - cut : produced;
-        Bytes block = Block(unpacked, stream);
-        Bytes dest(unpacked);
         SCOPED_TRACE(round);
-        ASSERT_TRUE(LzssDecode(block, dest));
-        ASSERT_EQ(dest, RingDecode(block, unpacked));
+        ExpectAgreesWithTheRingDecoder(stream, produced > cut ? produced - cut : produced);
+    }
+}
+
+// Streams made mostly of whole literal groups (flag byte 0xFF), which the
+// decoder copies eight bytes at once, mixed with references and ending at
+// every distance from a group's end.
+TEST(LzssTest, WholeLiteralGroupsAgreeWithTheRingDecoder) {
+    std::mt19937 rng(99);
+    for (int round = 0; round < 60; ++round) {
+        Bytes stream;
+        std::uint32_t produced = 0;
+        const std::uint32_t groups = 1 + rng() % 60;
+        for (std::uint32_t g = 0; g < groups; ++g) {
+            const auto flags = static_cast<std::uint8_t>(rng() % 4 ? 0xFF : rng());
+            produced += AppendRandomGroup(stream, flags, rng);
+        }
+        SCOPED_TRACE(round);
+        ExpectAgreesWithTheRingDecoder(stream,
+                                       produced - std::min<std::uint32_t>(produced, rng() % 12));
     }
 }
 

@@ -86,6 +86,10 @@ TEST_F(AnimeTest, PausesSkipPhaseHitsAndTheEndStopsTheSlotAtItsStart) {
         EXPECT_THAT(Ticks(e, 1, 2), ElementsAre(5));
         EXPECT_FALSE(SetAnimeMax(e, 0));
         EXPECT_FALSE(SetAnimeMax(e, 33));
+        // A negative pause counts down through the 32-bit wrap.
+        ASSERT_TRUE(SetAnimeState(e, 2, 1, 0, INT32_MIN));
+        EXPECT_THAT(Ticks(e, 1, 2), ElementsAre(0));
+        EXPECT_EQ(e.anime.slots[2].wait, INT32_MAX);
     });
 }
 

@@ -4,6 +4,7 @@
 // (damaged ones included), the choice of decoder by extension, and SaveBmp
 // read back.
 #include "core/log_kinds.h"
+#include "core/sjis_text.h"
 #include "files/archive.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/bmp_writer.h"
@@ -25,6 +26,10 @@ namespace {
 
 using fixtures::BmpPicture;
 using fixtures::BuildBmp;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Bytes = std::vector<std::uint8_t>;
@@ -429,6 +434,18 @@ TEST_F(BmpTest, TheExtensionChoosesTheDecoder) {
                 ElementsAre("PIC.GIF をロードすることは出来ません(命令:loadgrph) (INIT.SO4)",
                             "DIR.X\\PIC をロードすることは出来ません(命令:loadgrph) (INIT.SO4)",
                             "NOTBM.BMP の .pt1 version が違います (INIT.SO4)"));
+}
+
+// A log line that names a Japanese file reads as the box does: the name is
+// converted from Shift-JIS once, on its way out.
+TEST_F(BmpTest, ALogLineNamesAJapaneseFileOnce) {
+    WriteGameFile("絵.JPG", std::string_view("not a JPEG"));
+    RunProbe([&](Engine& e) {
+        Make24(e, 3, 4, 4);
+        EXPECT_EQ(LoadGrph24(e, Sjis("絵.JPG"), 3, -1, 0), 0);
+    });
+    EXPECT_THAT(DebugLines(),
+                Contains(AllOf(StartsWith("JPEG not decoded (code "), EndsWith("): 絵.JPG"))));
 }
 
 TEST_F(BmpTest, TheRemovalProgramReadsEveryNameAsBmpOrPt1) {

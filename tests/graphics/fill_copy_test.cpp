@@ -6,6 +6,7 @@
 #include "graphics/copy_patterns.h"
 #include "graphics/fill.h"
 #include "graphics/fill_copy_support.h"
+#include "graphics/pixel_rows.h"
 #include "graphics/pixels24.h"
 
 #include <gmock/gmock.h>
@@ -239,6 +240,39 @@ TEST_F(FillCopyTest, KeyedCopy24EqualsThePixelLoopAlsoWithinOneRow) {
                                 << width << " " << sx << " " << dx << " " << sameSurface << " @"
                                 << x;
                     }
+                }
+            }
+        }
+    });
+}
+
+// Wide fills and keyed copies between surfaces of odd widths (rows padded
+// to their pitch) give, row by row at the surfaces' pitches, the bytes of
+// the plain pixel loops, whatever the rectangle's width and offsets.
+TEST_F(FillCopyTest, WideRectanglesEqualThePlainRowsAtTheirPitches) {
+    RunProbe([&](Engine& e) {
+        std::mt19937 rng(31);
+        const std::uint32_t key = 0x10FF80; // 0x00BBGGRR
+        for (int width : {33, 34, 57, 96, 97, 131}) {
+            for (int sx : {0, 1, 2}) {
+                for (int dx : {0, 3}) {
+                    Surface& src = Make(e, 8, 24, 135, 3);
+                    Surface& dst = Make(e, 9, 24, 139, 3);
+                    ASSERT_GT(dst.pitch, 3 * 139 - 1);
+                    for (int y = 0; y < src.rows; ++y)
+                        for (int x = 0; x < src.stride; ++x)
+                            SetPx(src, x, y, rng() % 3 == 0 ? key : rng() & 0xFFFFFF);
+                    for (auto& b : dst.dib.pixels)
+                        b = static_cast<std::uint8_t>(rng());
+                    std::vector<std::uint8_t> want = dst.dib.pixels;
+                    for (int y = 0; y < 2; ++y)
+                        KeyedRow24Plain(want.data() + (y + 1) * dst.pitch + 3 * dx,
+                                        src.dib.pixels.data() + y * src.pitch + 3 * sx, width, 0x10,
+                                        0xFF, 0x80);
+                    FillRow24Plain(want.data() + 3 * dx, width, 0x12, 0x34, 0x56);
+                    CopyRect(e, 0, static_cast<int>(key), 1, 8, sx, 0, width, 2, 9, dx, 1, 0);
+                    ClsRect(e, 0, 0x123456, 1, 9, dx, 0, width, 1, 0);
+                    ASSERT_EQ(dst.dib.pixels, want) << width << " " << sx << " " << dx;
                 }
             }
         }

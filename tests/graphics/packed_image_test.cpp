@@ -174,6 +174,38 @@ TEST_F(PackedImageTest, PinnedGrph256StreamDecodesToItsPixels) {
     });
 }
 
+// The 16-colour literals, spelled out: each colour is a place in the
+// move-to-front list of the colour before it (list c starts as
+// (16 - c - j) mod 16 at place j), and a colour used moves to the front.
+TEST_F(PackedImageTest, PinnedGrph16LiteralsUseTheMoveToFrontLists) {
+    Bytes file = {0x10, 0xFF, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0}; // no palette, no key, 8 x 1
+    LsbBitWriter w;
+    w.Bits(5, 4);     // the first colour, plain: 5
+    w.Code("00");     // list 5, place 0: 11
+    w.Code("00");     // code 0 = the last copy's: a literal run
+    w.Code("01");     // list 11, place 1: 4
+    w.Code("101");    // list 4, place 2 + 1: 9
+    w.Code("1");      // another pair
+    w.Code("11010");  // list 9, place 4 + 1: 2
+    w.Code("111000"); // list 2, place 8: 6
+    w.Code("1");
+    w.Code("00"); // list 6, place 0: 10
+    w.Code("01"); // list 10, place 1: 5; the row, and the image, is complete
+    const Bytes bits = w.Take();
+    file.insert(file.end(), bits.begin(), bits.end());
+    WriteGameFile("PINNED.16", file);
+    RunProbe([&](Engine& e) {
+        Surface& s = Make8(e, 4, 10, 2);
+        EXPECT_EQ(LoadGrph16(e, "PINNED.16", 4, kPackedPaletteDropped,
+                             PaletteDestination::Nowhere(), -1, 0, 1, 0, 0),
+                  1);
+        const std::uint32_t want[8] = {5, 11, 4, 9, 2, 6, 10, 5};
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(Px(s, 1 + x, 0), want[x]) << x;
+        EXPECT_EQ(Px(s, 9, 0), kUntouched);
+    });
+}
+
 struct RoundTrip {
     const char* what;
     bool sixteen;
@@ -408,6 +440,52 @@ TEST_F(PackedImageTest, PackedTo24BitLoaderDrawsThroughTheImagesPalette) {
                     << x << "," << y;
             }
     });
+}
+
+// The image commands on packed files: the palette operand's variable forms
+// with a base, the 16-colour command, and graph lib 35 with and without its
+// result variables.
+TEST_F(PackedImageTest, TheImageCommandsLoadPackedFiles) {
+    BmpPicture b = Picture("blocks", 8, 4, 256);
+    WriteGameFile("P.256", EncodeGrph256(b, {1, 2, 0xFFFF, {}}));
+    const BmpPicture b16 = Picture("stripes", 8, 2, 16);
+    WriteGameFile("P.16", EncodeGrph16(b16));
+    WriteScript("INIT.SO4",
+                ".op 0x3F0\n"
+                "_load_grph256b 4, -1, 0, 0, 0, -4, R100, 16, \"P.256\"\n"
+                "_load_grph16 5, -1, 0, 0, 0, 0, R400, 3, \"P.16\"\n"
+                "_graph_load_grph256to24 3, -2, 1, 2, 1, \"P.256\"\n"
+                "_graph_load_grph256to24 3, -2, -1, 0, 0, \"P.256\", R10, R11, R12, R13\n"
+                ".op 0x3F0\n_end");
+    int probe = 0;
+    gProbe = [&](Engine& e) {
+        if (probe++ == 0) {
+            Make8(e, 4, 10, 6);
+            Make8(e, 5, 10, 6);
+            Surface& s = Make(e, 3, 24, 12, 8);
+            Paint(s, 0x777777);
+            return;
+        }
+        // Entry i to variable 100 + i while 16 + i is below 256, then from 84.
+        auto swapped = [](std::uint32_t c) { return static_cast<std::int32_t>(SwapRB(c)); };
+        EXPECT_EQ(e.scriptVars[100], swapped(b.palette[0]));
+        EXPECT_EQ(e.scriptVars[339], swapped(b.palette[239]));
+        EXPECT_EQ(e.scriptVars[84], swapped(b.palette[240]));
+        ExpectIndices(e.surfaces[4], b, 0, 0, 16); // the indices shifted by the base too
+        ExpectIndices(e.surfaces[5], b16, 0, 0, 3);
+        EXPECT_EQ(e.scriptVars[403], swapped((b16.palette[0] >> 4 & 0x0F0F0F) * 17));
+        // The second load: at the header's (1, 2), reported; the first
+        // (mode 0 at (2, 1) plus the header) wrote no variable.
+        EXPECT_THAT(std::vector<std::int32_t>(e.scriptVars.begin() + 10, e.scriptVars.begin() + 14),
+                    ElementsAre(1, 2, 8, 4));
+        EXPECT_EQ(Px(e.surfaces[3], 1 + 3, 2 + 1),
+                  SwapRB(b.palette[b.pixels[static_cast<std::size_t>(1 * 8 + 3)]]));
+        EXPECT_EQ(Px(e.surfaces[3], 3 + 7, 3 + 3),
+                  SwapRB(b.palette[b.pixels[static_cast<std::size_t>(3 * 8 + 7)]]));
+    };
+    RunProgram(KorvaTestProfile());
+    EXPECT_EQ(probe, 2);
+    EXPECT_THAT(BoxTexts(), ElementsAre());
 }
 
 TEST_F(PackedImageTest, TheDemoTitleIsItsBmpPacked) {

@@ -251,6 +251,19 @@ TEST_F(SpriteStoreTest, AStoreSavedAtAnotherBaseDrawsAsBuilt) {
     });
 }
 
+TEST_F(SpriteStoreTest, AnEmptyStoreLoadsAsNoSprites) {
+    WriteGameFile("E.IDX", std::vector<std::uint8_t>(16, 0));
+    WriteGameFile("E.DAT", std::vector<std::uint8_t>{});
+    RunProbe([&](Engine& e) {
+        Make(e, 1, 8, 4, 4);
+        ASSERT_EQ(SpriteAlloc(e, 256), 1);
+        ASSERT_EQ(GetSprite(e, 1, 0, -1, 0, 0, 2, 2), 1);
+        EXPECT_EQ(LoadSpriteFile(e, "E.IDX", "E.DAT"), 1);
+        EXPECT_EQ(e.sprites.count, 0);
+        EXPECT_EQ(e.sprites.used, 0);
+    });
+}
+
 TEST_F(SpriteStoreTest, DamagedFilesLeaveTheSpritesAsTheyWere) {
     struct Case {
         const char* what;

@@ -24,10 +24,10 @@ std::string ReadWhole(const std::filesystem::path& path) {
 
 ProgramResult RunProcess(const std::filesystem::path& program,
                          const std::map<std::string, std::string>& env,
-                         const std::filesystem::path& outputFile) {
+                         const std::filesystem::path& outputFile, Environment base) {
     ProgramResult result;
     std::vector<std::string> vars;
-    for (char** v = environ; *v; ++v) {
+    for (char** v = environ; base == Environment::Inherited && *v; ++v) {
         std::string entry = *v;
         if (!env.count(entry.substr(0, entry.find('='))))
             vars.push_back(entry);

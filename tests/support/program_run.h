@@ -15,10 +15,15 @@ struct ProgramResult {
     std::string errors; // standard error
 };
 
+enum class Environment { Inherited, Empty };
+
 // Standard output goes to `outputFile`, standard error beside it (".err").
+// The program gets the test's own environment with `env` over it, or only
+// `env`.
 ProgramResult RunProcess(const std::filesystem::path& program,
                          const std::map<std::string, std::string>& env,
-                         const std::filesystem::path& outputFile);
+                         const std::filesystem::path& outputFile,
+                         Environment base = Environment::Inherited);
 
 // The built programs and demo.
 std::filesystem::path BuildDir();

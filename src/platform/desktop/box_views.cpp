@@ -221,17 +221,24 @@ InputDialogView::InputDialogView(const DialogRequest& request, const std::string
     : title_(DisplayText(request.caption)), prompt_(DisplayText(request.prompt)),
       // The system's edit controls hold at most 32 KB; anything beyond is a
       // caller's mistake, not a reason to allocate without bound.
-      okLabel_(request.okLabel ? DisplayText(*request.okLabel) : kOk),
-      cancelLabel_(request.cancelLabel ? DisplayText(*request.cancelLabel) : kCancel),
-      maxLength_(std::min<std::size_t>(request.maxLength, 32767)) {
-    std::string initial = Cp932ToUtf8(CutSjis(sjisText, maxLength_));
+      okLabel_(request.okLabel ? DisplayText(*request.okLabel) : kDialogOkLabel),
+      cancelLabel_(request.cancelLabel ? DisplayText(*request.cancelLabel) : kDialogCancelLabel),
+      maxLength_(std::min<std::size_t>(request.maxLength, 32767)),
+      browse_(request.kind == DialogKind::FolderInput) {
     // Every Shift-JIS byte becomes at most three UTF-8 bytes.
     buffer_.assign(maxLength_ * 3 + 1, '\0');
-    std::copy_n(initial.begin(), std::min(initial.size(), buffer_.size() - 1), buffer_.begin());
+    SetTextSjis(sjisText);
+}
+
+void InputDialogView::SetTextSjis(const std::string& sjis) {
+    std::string text = Cp932ToUtf8(CutSjis(sjis, maxLength_));
+    std::fill(buffer_.begin(), buffer_.end(), '\0');
+    std::copy_n(text.begin(), std::min(text.size(), buffer_.size() - 1), buffer_.begin());
+    first_ = true; // the edit takes the new text when it is focused again
 }
 
 std::string InputDialogView::GlyphText() const {
-    return prompt_ + buffer_.data() + okLabel_ + cancelLabel_;
+    return prompt_ + buffer_.data() + okLabel_ + cancelLabel_ + "参照";
 }
 
 ImVec2 InputDialogView::Measure(ImFont* font) {
@@ -269,7 +276,14 @@ std::optional<int> InputDialogView::Draw(const ImGuiWindow& window) {
                      ImGuiInputTextFlags_CallbackCharFilter, &InputDialogView::FilterChar, this);
 
     std::optional<int> answer;
-    float okX = contentWidth_ - kPad - 2 * kButtonMinWidth - kButtonSpacing;
+    const int buttons = browse_ ? 3 : 2;
+    float okX = contentWidth_ - kPad - static_cast<float>(buttons) * kButtonMinWidth -
+                static_cast<float>(buttons - 1) * kButtonSpacing;
+    if (browse_) {
+        At(okX + 2 * (kButtonMinWidth + kButtonSpacing), buttonsY_);
+        if (ClassicButton("参照", ImVec2(kButtonMinWidth, kButtonHeight)))
+            answer = kBrowse;
+    }
     At(okX, buttonsY_);
     if (ClassicButton(okLabel_.c_str(), ImVec2(kButtonMinWidth, kButtonHeight), true))
         answer = IdOk;

@@ -62,6 +62,10 @@ class InputDialogView {
     std::optional<int> Draw(const ImGuiWindow& window);
     // The edit's content as Shift-JIS, at most the request's length.
     std::string ResultSjis() const;
+    // Puts a text (Shift-JIS) into the edit, as the browse button does.
+    void SetTextSjis(const std::string& sjis);
+    // The folder input's browse button ("参照", button 3) was pressed.
+    static constexpr int kBrowse = 3;
 
   private:
     static int FilterChar(ImGuiInputTextCallbackData* data);
@@ -70,6 +74,7 @@ class InputDialogView {
     std::string prompt_;
     std::string okLabel_, cancelLabel_; // UTF-8
     std::size_t maxLength_;
+    bool browse_ = false;      // the folder input has the browse button
     std::vector<char> buffer_; // UTF-8, NUL-terminated
     bool first_ = true;
     float promptWidth_ = 0;

@@ -3,6 +3,7 @@
 #include "platform/cp932.h"
 #include "platform/desktop/box_views.h"
 #include "platform/desktop/desktop_host.h"
+#include "platform/desktop/folder_browser_view.h"
 #include "platform/desktop/game_window.h"
 #include "platform/desktop/imgui_window.h"
 
@@ -14,6 +15,9 @@
 namespace korva {
 
 namespace {
+
+// The folder browser's title when the dialog names none.
+constexpr const char* kBrowseTitle = "ディレクトリーを指定して下さい。";
 
 // How long a modal box sleeps without events: the edit's caret still blinks.
 constexpr int kModalWaitMs = 250;
@@ -61,6 +65,9 @@ int FallbackMessageBox(const MessageBoxView& view, BoxIcon icon, SDL_Window* own
 
 int DesktopHost::RunModal(ImGuiWindow& box, const std::function<std::optional<int>()>& draw,
                           std::optional<int> closeAnswer, int quitAnswer) {
+    // A box opened from a box (the folder browser of the folder dialog)
+    // gives the keyboard back to the one below when it closes.
+    ImGuiWindow* below = modal_;
     modal_ = &box;
     std::optional<int> answer;
     while (!answer) {
@@ -88,7 +95,7 @@ int DesktopHost::RunModal(ImGuiWindow& box, const std::function<std::optional<in
         UpdateActivation();
         ServiceAboutBox();
     }
-    modal_ = nullptr;
+    modal_ = below;
     return *answer;
 }
 
@@ -110,9 +117,6 @@ int DesktopHost::MessageBox(const MessageBoxRequest& request) {
 }
 
 int DesktopHost::RunDialog(const DialogRequest& request, std::string& text) {
-    // The folder input's Browse button (request.browseTitle names the
-    // browser's title) waits for the desktop's folder browser; until then
-    // the folder is typed.
     InputDialogView view(request, text);
     ImGuiWindowSpec spec;
     spec.title = view.Title();
@@ -124,11 +128,42 @@ int DesktopHost::RunDialog(const DialogRequest& request, std::string& text) {
         std::fprintf(stderr, "cannot open a dialog window: %s\n", SDL_GetError());
         return IdCancel;
     }
+    int answer = IdCancel;
+    while (true) {
+        answer = RunModal(
+            *box, [&] { return view.Draw(*box); }, IdCancel, IdCancel);
+        if (answer != InputDialogView::kBrowse)
+            break;
+        // The browser opens at the folder typed so far; its choice goes into
+        // the edit, and the dialog goes on.
+        const std::string title =
+            request.browseTitle ? Cp932ToUtf8(*request.browseTitle) : std::string(kBrowseTitle);
+        if (auto folder = BrowseForFolder(view.ResultSjis(), request.owner, title))
+            view.SetTextSjis(*folder);
+    }
+    // The edit's last text, also after Cancel, as the system's dialog leaves
+    // it in the caller's buffer.
+    text = view.ResultSjis();
+    return answer;
+}
+
+std::optional<std::string> DesktopHost::BrowseForFolder(const std::string& startSjis,
+                                                        WindowId owner,
+                                                        const std::string& utf8Title) {
+    FolderBrowserView view(*files_, startSjis, utf8Title);
+    ImGuiWindowSpec spec;
+    spec.title = view.Title();
+    spec.glyphText = view.GlyphText();
+    spec.measure = [&view](ImFont* font) { return view.Measure(font); };
+    spec.owner = OwnerSdl(owner);
+    auto box = ImGuiWindow::Create(spec);
+    if (!box)
+        return std::nullopt;
     int answer = RunModal(
         *box, [&] { return view.Draw(*box); }, IdCancel, IdCancel);
-    if (answer == IdOk)
-        text = view.ResultSjis();
-    return answer;
+    if (answer != IdOk)
+        return std::nullopt;
+    return view.FolderSjis();
 }
 
 void DesktopHost::RunAboutBox(WindowId owner, const std::string& caption, const std::string& text) {

@@ -2,6 +2,7 @@
 // shared queue, and the key state follows them.
 #include "platform/cp932.h"
 #include "platform/desktop/box_views.h"
+#include "platform/desktop/debug_window_view.h"
 #include "platform/desktop/desktop_host.h"
 #include "platform/desktop/game_window.h"
 #include "platform/desktop/imgui_window.h"
@@ -125,13 +126,29 @@ void DesktopHost::HandleWindowEvent(const SDL_WindowEvent& we) {
         box->Feed(e);
         return;
     }
+    if (WindowId debug = DebugFromSdl(we.windowID)) {
+        SDL_Event e{};
+        e.window = we;
+        HandleDebugEvent(debug, e);
+        return;
+    }
     WindowId id = FromSdl(we.windowID);
     GameWindow* win = Find(id);
     if (!win)
         return;
     switch (we.event) {
-    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // The player resized a window with a sizing frame: the engine snaps
+        // the size to its zoom grid and places the window again.
+        if (auto outer = win->UserResize(we.data1, we.data2)) {
+            queue_.Post(Message{
+                id, Msg::SizeRequest, 0,
+                static_cast<std::int32_t>((outer->first & 0xFFFF) | (outer->second << 16))});
+        }
+        win->Redraw();
+        queue_.Invalidate(id);
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
         // The last picture at once, then the engine paints afresh.
         win->Redraw();
@@ -179,9 +196,27 @@ void DesktopHost::HandleKey(const SDL_KeyboardEvent& ke) {
         modal_->Feed(e);
         return;
     }
+    if (WindowId debug = DebugFromSdl(ke.windowID)) {
+        HandleDebugEvent(debug, e);
+        if (vk)
+            PushInput(Message{debug, down ? Msg::KeyDown : Msg::KeyUp,
+                              static_cast<std::uint32_t>(vk), 0});
+        return;
+    }
     WindowId target = FromSdl(ke.windowID);
     if (!target)
         target = MainWindow();
+    // The menu bar's keys (Alt, F10, Alt + an access key, and every key while
+    // a menu is open) are the bar's.
+    if (GameWindow* win = Find(target);
+        win && win->MenuBar() && win->MenuBarShown() && win->MenuBar()->Feed(e)) {
+        // A frame at once: the key's press is seen before its release,
+        // which may follow in the same batch of events.
+        if (down)
+            win->ServiceMenuBar();
+        menuBarFed_ = true;
+        return;
+    }
     if (!target || !vk)
         return;
     if (!down) {
@@ -230,21 +265,37 @@ void DesktopHost::HandleMouse(const SDL_Event& e, Uint32 sdlWindow) {
     }
     if (modal_)
         return;
-    WindowId target = FromSdl(sdlWindow);
-    if (!target)
+    if (WindowId debug = DebugFromSdl(sdlWindow)) {
+        HandleDebugEvent(debug, e);
         return;
+    }
+    WindowId target = FromSdl(sdlWindow);
+    GameWindow* win = Find(target);
+    if (!win)
+        return;
+    if (win->MenuBar() && win->MenuBarShown() && win->MenuBar()->Feed(e)) {
+        menuBarFed_ = true;
+        return;
+    }
+    // Points of the window's picture in the engine's client coordinates
+    // (below the menu bar; scaled back in full screen).
+    auto client = [&](int wx, int wy) {
+        int cx = 0, cy = 0;
+        win->ToClient(wx, wy, cx, cy);
+        return PackPoint(cx, cy);
+    };
     switch (e.type) {
     case SDL_MOUSEMOTION:
         if (pendingMove_ && pendingMove_->window != target)
             FlushMove();
-        pendingMove_ = Message{target, Msg::MouseMove, 0, PackPoint(e.motion.x, e.motion.y)};
+        pendingMove_ = Message{target, Msg::MouseMove, 0, client(e.motion.x, e.motion.y)};
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (vk)
             PushInput(Message{target,
                               e.type == SDL_MOUSEBUTTONDOWN ? Msg::ButtonDown : Msg::ButtonUp,
-                              static_cast<std::uint32_t>(vk), PackPoint(e.button.x, e.button.y)});
+                              static_cast<std::uint32_t>(vk), client(e.button.x, e.button.y)});
         break;
     case SDL_MOUSEWHEEL: {
         int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
@@ -253,11 +304,32 @@ void DesktopHost::HandleMouse(const SDL_Event& e, Uint32 sdlWindow) {
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
         PushInput(Message{target, Msg::Wheel, static_cast<std::uint32_t>(steps * kWheelDelta),
-                          PackPoint(x, y)});
+                          client(x, y)});
         break;
     }
     default:
         break;
+    }
+}
+
+void DesktopHost::HandleDebugEvent(WindowId id, const SDL_Event& e) {
+    auto it = debugWindows_.find(id);
+    if (it == debugWindows_.end())
+        return;
+    it->second->Window().Feed(e);
+    // A press inside the rows is the window's own: its point in the rows'
+    // pixels, below the caption bar.
+    if (e.type == SDL_MOUSEBUTTONDOWN) {
+        int vk = VirtualKeyFromSdlButton(e.button.button);
+        const int y = e.button.y - static_cast<int>(ImGuiWindow::kCaptionHeight);
+        if (vk && y >= 0)
+            PushInput(Message{id, Msg::ButtonDown, static_cast<std::uint32_t>(vk),
+                              PackPoint(e.button.x, y)});
+    } else if (e.type == SDL_MOUSEWHEEL && e.wheel.y != 0) {
+        // The wheel scrolls by rows, as the window's arrow keys do.
+        const std::uint32_t key = e.wheel.y > 0 ? 0x26u : 0x28u;
+        for (int i = 0; i < 3; ++i)
+            PushInput(Message{id, Msg::KeyDown, key, 0});
     }
 }
 
@@ -301,6 +373,8 @@ bool DesktopHost::GetMessage(Message& out, int& exitCode) {
     while (true) {
         PumpEvents();
         ServiceAboutBox();
+        ServiceMenuBars();
+        ServiceDebugWindows();
         const Uint32 now = SDL_GetTicks();
         switch (queue_.Take(now, out, exitCode)) {
         case MessageQueue::Taken::Message:
@@ -319,8 +393,11 @@ bool DesktopHost::GetMessage(Message& out, int& exitCode) {
         }
         if (focusLostAt_)
             wait = std::min(wait, kFocusSettleMs);
-        if (aboutWindow_)
+        if (aboutWindow_ || !debugWindows_.empty())
             wait = std::min(wait, kAboutFrameMs);
+        for (const auto& [id, win] : windows_)
+            if (win->MenuBar() && win->MenuBar()->Active())
+                wait = std::min(wait, kAboutFrameMs);
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, static_cast<int>(wait)))
             HandleEvent(e);

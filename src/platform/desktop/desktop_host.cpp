@@ -1,6 +1,7 @@
 #include "platform/desktop/desktop_host.h"
 
 #include "platform/desktop/box_views.h"
+#include "platform/desktop/debug_window_view.h"
 #include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/game_window.h"
 #include "platform/desktop/imgui_window.h"
@@ -139,13 +140,110 @@ WindowId DesktopHost::CreateWindow(const WindowDesc& desc) {
         return 0;
     }
     WindowId id = nextWindow_++;
+    if (screenTransform_)
+        win->SetScreenTransform(screenTransform_);
     windows_.emplace(id, std::move(win));
     return id;
 }
 
 void DesktopHost::DestroyWindow(WindowId w) {
-    if (windows_.erase(w))
+    if (windows_.erase(w) || debugWindows_.erase(w))
         queue_.ForgetWindow(w);
+}
+
+// --- Menus, cursor, debug windows, full screen --------------------------------
+
+void DesktopHost::SetMenuBar(WindowId w, const std::vector<MenuBarItem>& bar) {
+    if (GameWindow* win = Find(w))
+        win->SetMenuBar(bar);
+}
+
+void DesktopHost::ShowCursor(bool show) {
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void DesktopHost::SetFullScreen(WindowId w, bool on, int /*width*/, int /*height*/) {
+    // The picture's size is the window's client size, which the engine sets
+    // for the emulated mode; the window covers the real display meanwhile.
+    GameWindow* main = Find(w);
+    if (!main)
+        return;
+    main->SetFullScreen(on);
+    queue_.Invalidate(w);
+    // The surface windows sit on the scaled picture as they sit on the
+    // emulated screen.
+    screenTransform_.reset();
+    if (on)
+        screenTransform_ = main->PictureTransform();
+    for (const auto& [id, win] : windows_) {
+        if (id != w) {
+            win->SetScreenTransform(screenTransform_);
+            queue_.Invalidate(id);
+        }
+    }
+}
+
+WindowId DesktopHost::CreateDebugWindow(const std::string& title, const DebugWindowSource* source) {
+    if (!source)
+        return 0;
+    ImGuiWindowSpec spec;
+    spec.title = title;
+    spec.glyphText = title;
+    spec.measure = [](ImFont*) { return DebugWindowView::ContentSize(); };
+    spec.closeButton = true;
+    auto window = ImGuiWindow::Create(spec);
+    if (!window)
+        return 0;
+    WindowId id = nextWindow_++;
+    debugWindows_.emplace(id, std::make_unique<DebugWindowView>(source, std::move(window)));
+    const ImVec2 size = DebugWindowView::ContentSize();
+    queue_.Post(Message{id, Msg::Size, 0,
+                        static_cast<std::int32_t>(static_cast<std::uint32_t>(size.x) |
+                                                  (static_cast<std::uint32_t>(size.y) << 16))});
+    return id;
+}
+
+void DesktopHost::RefreshDebugWindow(WindowId w) {
+    auto it = debugWindows_.find(w);
+    if (it != debugWindows_.end())
+        it->second->dirty = true;
+}
+
+WindowId DesktopHost::DebugFromSdl(Uint32 sdlId) const {
+    for (const auto& [id, view] : debugWindows_)
+        if (view->Window().SdlId() == sdlId)
+            return id;
+    return 0;
+}
+
+void DesktopHost::ServiceDebugWindows() {
+    // Live: every window is drawn again now and then, and at once when its
+    // contents changed or it had events.
+    constexpr Uint32 kLiveFrameMs = 200;
+    for (auto& [id, view] : debugWindows_) {
+        if (view->dirty || view->Window().NeedsFrame() ||
+            SDL_GetTicks() - lastDebugFrame_ >= kLiveFrameMs)
+            view->Draw();
+        if (view->Window().CloseRequested()) {
+            view->Window().IgnoreCloseRequest();
+            queue_.Post(Message{id, Msg::Close, 0, 0});
+        }
+    }
+    if (SDL_GetTicks() - lastDebugFrame_ >= kLiveFrameMs)
+        lastDebugFrame_ = SDL_GetTicks();
+}
+
+void DesktopHost::ServiceMenuBars() {
+    for (const auto& [id, win] : windows_) {
+        MenuBarView* bar = win->MenuBar();
+        if (!bar)
+            continue;
+        if (bar->Active() || menuBarFed_)
+            win->ServiceMenuBar();
+        if (auto chosen = win->TakeMenuChoice())
+            queue_.Post(Message{id, Msg::Command, *chosen, 0});
+    }
+    menuBarFed_ = false;
 }
 
 void DesktopHost::MoveWindow(WindowId w, int x, int y, int width, int height, int clientWidth,
@@ -198,7 +296,7 @@ bool DesktopHost::SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs)
 }
 
 bool DesktopHost::RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) {
-    // Input still waiting in SDL counts as queued, as on the system.
+    // Input still waiting in SDL has happened: it counts as queued.
     PumpEvents();
     return queue_.RemoveInput(w, id, button);
 }
@@ -219,8 +317,10 @@ void DesktopHost::GetCursorPos(int& x, int& y) {
     SDL_GetMouseState(&lx, &ly);
     if (SDL_Window* focus = SDL_GetMouseFocus()) {
         if (GameWindow* win = Find(FromSdl(SDL_GetWindowID(focus)))) {
-            x = win->ClientX() + lx;
-            y = win->ClientY() + ly;
+            int cx = 0, cy = 0;
+            win->ToClient(lx, ly, cx, cy);
+            x = win->ClientX() + cx;
+            y = win->ClientY() + cy;
             return;
         }
     }
@@ -242,7 +342,9 @@ void DesktopHost::SetCursorPos(int x, int y) {
     // user's desktop is not the game's to move.
     for (const auto& [id, win] : windows_) {
         if (win->Shown() && win->ClientContains(x, y)) {
-            SDL_WarpMouseInWindow(win->Sdl(), x - win->ClientX(), y - win->ClientY());
+            int wx = 0, wy = 0;
+            win->FromClient(x - win->ClientX(), y - win->ClientY(), wx, wy);
+            SDL_WarpMouseInWindow(win->Sdl(), wx, wy);
             return;
         }
     }

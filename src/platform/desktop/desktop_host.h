@@ -4,8 +4,9 @@
 #pragma once
 
 #include "platform/desktop/input_state.h"
-#include "platform/glyph_fonts.h"
+#include "platform/desktop/screen_transform.h"
 #include "platform/file_namespace.h"
+#include "platform/glyph_fonts.h"
 #include "platform/host.h"
 #include "platform/launchers.h"
 #include "platform/message_queue.h"
@@ -42,6 +43,7 @@ class ImGuiWindow;
 class AboutBoxView;
 class DesktopAudio;
 class GameWindow;
+class DebugWindowView;
 
 // SDL's video and events, started before and stopped after everything else.
 class SdlSession {
@@ -97,6 +99,17 @@ class DesktopHost final : public Host {
     void OpenAboutBox(WindowId owner, const std::string& caption, const std::string& text) override;
     bool IsAboutBoxOpen() const override { return aboutWindow_ != nullptr; }
     int RunDialog(const DialogRequest& request, std::string& text) override;
+    // The folder browser, modal over the owner: the chosen folder's Windows
+    // path, or none after Cancel. For any dialog that asks for a folder.
+    std::optional<std::string> BrowseForFolder(const std::string& startSjis, WindowId owner,
+                                               const std::string& utf8Title);
+
+    // Menus, cursor, debug windows, full screen
+    void SetMenuBar(WindowId w, const std::vector<MenuBarItem>& bar) override;
+    void ShowCursor(bool show) override;
+    WindowId CreateDebugWindow(const std::string& title, const DebugWindowSource* source) override;
+    void RefreshDebugWindow(WindowId w) override;
+    void SetFullScreen(WindowId w, bool on, int width, int height) override;
 
     // Screen
     int ScreenWidth() const override;
@@ -137,6 +150,15 @@ class DesktopHost final : public Host {
     ImGuiWindow* BoxFor(std::uint32_t sdlWindow) const;
     void UpdateActivation();
     void ServiceAboutBox();
+    // Frames of the menu bars in use and of the debug windows; a menu
+    // command chosen goes to its window.
+    void ServiceMenuBars();
+    void ServiceDebugWindows();
+    // The debug window an SDL window id belongs to (0 = none).
+    WindowId DebugFromSdl(std::uint32_t sdlId) const;
+    // A key or button event of a debug window: fed to its view, and the
+    // engine gets it as the window's message.
+    void HandleDebugEvent(WindowId id, const SDL_Event& e);
 
     // Runs a box's own loop until it answers; meanwhile the engine's windows
     // are only redrawn and their input is dropped. Once the session is
@@ -162,6 +184,11 @@ class DesktopHost final : public Host {
     ImGuiWindow* modal_ = nullptr; // the modal box being run, if any
     bool sessionEnding_ = false;   // a close request came from outside
     std::optional<Message> pendingMove_;
+    std::map<WindowId, std::unique_ptr<DebugWindowView>> debugWindows_;
+    std::uint32_t lastDebugFrame_ = 0;
+    // How the other windows follow the main window's full-screen picture.
+    std::optional<ScreenTransform> screenTransform_;
+    bool menuBarFed_ = false; // a menu bar took an event since its last frame
 };
 
 } // namespace korva

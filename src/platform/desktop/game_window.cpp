@@ -3,13 +3,16 @@
 #include "platform/cp932.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace korva {
 
 namespace {
 
 constexpr std::uint32_t kWsCaption = 0x00C00000;
+constexpr std::uint32_t kWsThickFrame = 0x00040000;
 
 // The classic frame around the client area, from the engine's own outer and
 // client sizes: the side frames are equal and the bottom frame is as wide as
@@ -42,17 +45,24 @@ std::unique_ptr<GameWindow> GameWindow::Create(const WindowDesc& desc) {
     // from the window manager either.
     if ((desc.style & kWsCaption) != kWsCaption)
         flags |= SDL_WINDOW_BORDERLESS;
+    // Only a window with a sizing frame can be resized by the player.
+    if (desc.style & kWsThickFrame)
+        flags |= SDL_WINDOW_RESIZABLE;
     std::string title = Cp932ToUtf8(desc.caption);
-    SdlWindowPtr window(SDL_CreateWindow(title.c_str(), ClientPos(desc.x, dx),
-                                         ClientPos(desc.y, dy),
-                                         AtLeastOne(BoundClientExtent(desc.clientWidth)),
-                                         AtLeastOne(BoundClientExtent(desc.clientHeight)), flags));
+    // A window with a menu shows its bar above the picture.
+    const int bar = desc.hasMenu ? MenuBarView::kHeight : 0;
+    SdlWindowPtr window(
+        SDL_CreateWindow(title.c_str(), ClientPos(desc.x, dx), ClientPos(desc.y, dy - bar),
+                         AtLeastOne(BoundClientExtent(desc.clientWidth)),
+                         AtLeastOne(BoundClientExtent(desc.clientHeight) + bar), flags));
     if (!window)
         return nullptr;
     SdlRendererPtr renderer = CreateRendererFor(window.get());
     if (!renderer)
         return nullptr;
     auto w = std::make_unique<GameWindow>(std::move(window), std::move(renderer));
+    w->hasMenu_ = desc.hasMenu;
+    w->resizable_ = (desc.style & kWsThickFrame) != 0;
     w->SetGeometry(desc);
     w->ResizePixels(desc.clientWidth, desc.clientHeight);
     return w;
@@ -64,6 +74,10 @@ GameWindow::GameWindow(SdlWindowPtr window, SdlRendererPtr renderer)
 void GameWindow::SetGeometry(const WindowDesc& desc) {
     int dx = 0, dy = 0;
     ClientOffset(desc, dx, dy);
+    frameWidth_ = static_cast<int>(
+        std::clamp<std::int64_t>(std::int64_t{desc.width} - desc.clientWidth, 0, kMaxClientExtent));
+    frameHeight_ = static_cast<int>(std::clamp<std::int64_t>(
+        std::int64_t{desc.height} - desc.clientHeight, 0, kMaxClientExtent));
     clientX_ = ClientPos(desc.x, dx);
     clientY_ = ClientPos(desc.y, dy);
 }
@@ -81,14 +95,154 @@ bool GameWindow::Move(int x, int y, int width, int height, int clientWidth, int 
     d.clientWidth = clientWidth;
     d.clientHeight = clientHeight;
     SetGeometry(d);
-    SDL_SetWindowPosition(window_.get(), clientX_, clientY_);
-    if (BoundClientExtent(clientWidth) == pixels_.width &&
-        BoundClientExtent(clientHeight) == pixels_.height)
+    const bool resized = BoundClientExtent(clientWidth) != pixels_.width ||
+                         BoundClientExtent(clientHeight) != pixels_.height;
+    if (resized)
+        ResizePixels(clientWidth, clientHeight);
+    // In full screen the window keeps covering the display; only the
+    // picture's size follows the engine.
+    if (!fullScreen_)
+        ApplyWindowedGeometry();
+    return resized;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> GameWindow::UserResize(int width,
+                                                                              int height) const {
+    if (!resizable_ || fullScreen_)
+        return std::nullopt;
+    const int clientW = width, clientH = height - BarHeight();
+    if (clientW == pixels_.width && clientH == pixels_.height)
+        return std::nullopt;
+    return std::make_pair(static_cast<std::uint32_t>(std::max(0, clientW + frameWidth_)),
+                          static_cast<std::uint32_t>(std::max(0, clientH + frameHeight_)));
+}
+
+int GameWindow::BarHeight() const {
+    return hasMenu_ ? MenuBarView::kHeight : 0;
+}
+
+bool GameWindow::MenuBarShown() const {
+    // In full screen the bar shows while the engine keeps the client area
+    // below it (the menu kept on screen, or brought down at the top edge).
+    return hasMenu_ && (!fullScreen_ || clientY_ > 0);
+}
+
+void GameWindow::ApplyWindowedGeometry() {
+    if (transform_) {
+        const ScreenTransform& t = *transform_;
+        SDL_SetWindowPosition(window_.get(), static_cast<int>(t.originX + clientX_ * t.scale),
+                              static_cast<int>(t.originY + clientY_ * t.scale));
+        SDL_SetWindowSize(window_.get(), AtLeastOne(static_cast<int>(pixels_.width * t.scale)),
+                          AtLeastOne(static_cast<int>(pixels_.height * t.scale)));
+        return;
+    }
+    SDL_SetWindowPosition(window_.get(), clientX_, clientY_ - BarHeight());
+    SDL_SetWindowSize(window_.get(), AtLeastOne(pixels_.width),
+                      AtLeastOne(pixels_.height + BarHeight()));
+}
+
+void GameWindow::SetScreenTransform(std::optional<ScreenTransform> t) {
+    transform_ = t;
+    if (!fullScreen_)
+        ApplyWindowedGeometry();
+    Redraw();
+}
+
+ScreenTransform GameWindow::PictureTransform() const {
+    SDL_Rect r = PictureRect();
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(window_.get(), &wx, &wy);
+    ScreenTransform t;
+    t.scale = pixels_.width > 0 ? static_cast<double>(r.w) / pixels_.width : 1.0;
+    // The picture's corner is the main window's client corner.
+    t.originX = wx + r.x - clientX_ * t.scale;
+    t.originY = wy + r.y - clientY_ * t.scale;
+    return t;
+}
+
+void GameWindow::SetFullScreen(bool on) {
+    if (on == fullScreen_)
+        return;
+    fullScreen_ = on;
+    if (on) {
+        int display = SDL_GetWindowDisplayIndex(window_.get());
+        SDL_Rect bounds{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0)
+            SDL_GetWindowSize(window_.get(), &bounds.w, &bounds.h);
+        SDL_SetWindowBordered(window_.get(), SDL_FALSE);
+        SDL_SetWindowPosition(window_.get(), bounds.x, bounds.y);
+        SDL_SetWindowSize(window_.get(), AtLeastOne(bounds.w), AtLeastOne(bounds.h));
+        SDL_RaiseWindow(window_.get());
+    } else {
+        SDL_SetWindowBordered(window_.get(), SDL_TRUE);
+        ApplyWindowedGeometry();
+    }
+    Redraw();
+}
+
+SDL_Rect GameWindow::PictureRect() const {
+    const int w = pixels_.width, h = pixels_.height;
+    if (!fullScreen_ && transform_)
+        return SDL_Rect{0, BarHeight(), static_cast<int>(w * transform_->scale),
+                        static_cast<int>(h * transform_->scale)};
+    if (!fullScreen_)
+        return SDL_Rect{0, BarHeight(), w, h};
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_.get(), &ww, &wh);
+    const int top = MenuBarShown() ? MenuBarView::kHeight : 0;
+    const int areaW = ww, areaH = std::max(1, wh - top);
+    if (w <= 0 || h <= 0)
+        return SDL_Rect{0, top, 0, 0};
+    // A whole multiple when one fits, else the largest size that does, the
+    // aspect kept either way.
+    double scale = std::min(static_cast<double>(areaW) / w, static_cast<double>(areaH) / h);
+    const double whole = std::floor(scale);
+    if (whole >= 1.0 && whole >= 0.85 * scale)
+        scale = whole;
+    const int dw = static_cast<int>(w * scale), dh = static_cast<int>(h * scale);
+    return SDL_Rect{(areaW - dw) / 2, top + (areaH - dh) / 2, dw, dh};
+}
+
+bool GameWindow::ToClient(int windowX, int windowY, int& clientX, int& clientY) const {
+    SDL_Rect r = PictureRect();
+    if (MenuBarShown() && windowY < (fullScreen_ ? MenuBarView::kHeight : BarHeight()))
         return false;
-    SDL_SetWindowSize(window_.get(), AtLeastOne(BoundClientExtent(clientWidth)),
-                      AtLeastOne(BoundClientExtent(clientHeight)));
-    ResizePixels(clientWidth, clientHeight);
+    if (r.w <= 0 || r.h <= 0) {
+        clientX = windowX;
+        clientY = windowY - r.y;
+        return true;
+    }
+    clientX =
+        static_cast<int>(std::floor(static_cast<double>(windowX - r.x) * pixels_.width / r.w));
+    clientY =
+        static_cast<int>(std::floor(static_cast<double>(windowY - r.y) * pixels_.height / r.h));
     return true;
+}
+
+void GameWindow::FromClient(int clientX, int clientY, int& windowX, int& windowY) const {
+    SDL_Rect r = PictureRect();
+    if (pixels_.width <= 0 || pixels_.height <= 0) {
+        windowX = clientX;
+        windowY = clientY + r.y;
+        return;
+    }
+    windowX = r.x + clientX * r.w / pixels_.width;
+    windowY = r.y + clientY * r.h / pixels_.height;
+}
+
+void GameWindow::SetMenuBar(std::vector<MenuBarItem> items) {
+    if (!hasMenu_)
+        return;
+    if (!menuBar_)
+        menuBar_ = MenuBarView::Create(window_.get(), renderer_.get());
+    if (menuBar_)
+        menuBar_->SetItems(std::move(items));
+    Redraw();
+}
+
+void GameWindow::ServiceMenuBar() {
+    if (menuBar_ && MenuBarShown())
+        Redraw();
 }
 
 void GameWindow::Show(bool show) {
@@ -96,7 +250,8 @@ void GameWindow::Show(bool show) {
         SDL_ShowWindow(window_.get());
         // Some window managers place a window where they like when it is
         // mapped; the engine's geometry wins.
-        SDL_SetWindowPosition(window_.get(), clientX_, clientY_);
+        if (!fullScreen_)
+            ApplyWindowedGeometry();
     } else {
         SDL_HideWindow(window_.get());
     }
@@ -136,10 +291,18 @@ void GameWindow::Redraw() {
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     if (texture_) {
-        // 1:1 at the top-left corner, never stretched to a size the window
-        // manager forced on the window.
-        SDL_Rect dst{0, 0, textureWidth_, textureHeight_};
+        // 1:1 below the menu bar, never stretched to a size the window
+        // manager forced on the window; scaled only in full screen.
+        SDL_Rect dst = PictureRect();
+        if (!fullScreen_ && !transform_) {
+            dst.w = textureWidth_;
+            dst.h = textureHeight_;
+        }
         SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dst);
+    }
+    if (menuBar_ && MenuBarShown()) {
+        if (auto chosen = menuBar_->Draw(0))
+            pendingChoice_ = chosen;
     }
     SDL_RenderPresent(renderer_.get());
 }

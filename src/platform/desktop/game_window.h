@@ -2,11 +2,16 @@
 // streaming texture showing the 32-bit framebuffer the engine draws into.
 #pragma once
 
+#include "platform/desktop/menu_bar_view.h"
+#include "platform/desktop/screen_transform.h"
 #include "platform/desktop/sdl_handles.h"
 #include "platform/host.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace korva {
 
@@ -32,6 +37,38 @@ class GameWindow {
     // Shows again what was presented last (exposure, or while a box is open).
     void Redraw();
 
+    // The menu bar above the picture (a window made with a menu has one).
+    void SetMenuBar(std::vector<MenuBarItem> items);
+    MenuBarView* MenuBar() const { return menuBar_.get(); }
+    bool MenuBarShown() const;
+    // Draws a frame of the bar (its popups follow the mouse and the keys).
+    void ServiceMenuBar();
+    // The command chosen in the bar since the last call, if any (a frame
+    // drawn for a repaint may have taken the click).
+    std::optional<std::uint32_t> TakeMenuChoice() { return std::exchange(pendingChoice_, {}); }
+
+    // A size the player gave the window (SDL's window size): the engine's
+    // outer size it stands for, when it is not the size the engine set.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> UserResize(int width, int height) const;
+
+    // While the main window is in full screen, the other windows are placed
+    // and scaled as its picture is: a real point is origin + engine point x
+    // scale. None: the engine's coordinates are the real ones.
+    void SetScreenTransform(std::optional<ScreenTransform> t);
+    // The transform this window's full-screen picture gives the others.
+    ScreenTransform PictureTransform() const;
+
+    // The emulated full screen: the window without frame over the whole
+    // real display, the picture scaled into it with its aspect kept. The
+    // user's display mode stays as it is.
+    void SetFullScreen(bool on);
+    bool FullScreen() const { return fullScreen_; }
+
+    // A point of the SDL window in the engine's client coordinates, and
+    // back; false when it lies on the menu bar.
+    bool ToClient(int windowX, int windowY, int& clientX, int& clientY) const;
+    void FromClient(int clientX, int clientY, int& windowX, int& windowY) const;
+
     // The client area's top-left corner in the engine's screen coordinates:
     // the outer position plus the classic frame, whatever the real window
     // manager draws around the window.
@@ -42,6 +79,10 @@ class GameWindow {
   private:
     void SetGeometry(const WindowDesc& desc);
     void ResizePixels(int width, int height);
+    void ApplyWindowedGeometry();
+    // Where the picture goes in the SDL window.
+    SDL_Rect PictureRect() const;
+    int BarHeight() const;
 
     SdlWindowPtr window_;
     SdlRendererPtr renderer_;
@@ -50,6 +91,13 @@ class GameWindow {
     Framebuffer pixels_;
     int clientX_ = 0, clientY_ = 0;
     bool shown_ = false;
+    bool hasMenu_ = false;
+    bool resizable_ = false;
+    int frameWidth_ = 0, frameHeight_ = 0; // the classic frame around the client area
+    std::unique_ptr<MenuBarView> menuBar_;
+    bool fullScreen_ = false;
+    std::optional<ScreenTransform> transform_;
+    std::optional<std::uint32_t> pendingChoice_; // chosen in the last frame of the bar
 };
 
 } // namespace korva

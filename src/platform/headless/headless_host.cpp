@@ -93,6 +93,15 @@ void HeadlessHost::ChargeInstruction() {
     microRemainder_ %= 1000;
 }
 
+void HeadlessHost::ChargeBytes(std::uint64_t bytes) {
+    const std::uint64_t perMicro = std::max<std::uint32_t>(options_.bytesPerMicro, 1);
+    byteRemainder_ += bytes;
+    const std::uint64_t micros = microRemainder_ + byteRemainder_ / perMicro;
+    byteRemainder_ %= perMicro;
+    now_ += static_cast<std::uint32_t>(micros / 1000);
+    microRemainder_ = static_cast<std::uint32_t>(micros % 1000);
+}
+
 void HeadlessHost::BusyWaitUntil(std::uint32_t t) {
     if (static_cast<std::int32_t>(t - now_) > 0)
         now_ = t;
@@ -372,15 +381,14 @@ void HeadlessHost::Echo(const std::string& kind, const std::string& caption,
     if (!options_.echoBoxes)
         return;
     std::string line = "[" + kind + "] caption: " + OneLine(Cp932ToUtf8(caption)) +
-                       " | text: " + OneLine(Cp932ToUtf8(text)) + " | buttons: " + buttons + "\n";
+                       " | text: " + OneLine(Cp932ToUtf8(text)) +
+                       " | buttons: " + OneLine(buttons) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 
 void HeadlessHost::DebugOutput(const std::string& line) {
-    // A script printing in a loop for a whole run must not use up memory.
-    constexpr std::size_t kKeptDebugLines = 65536;
-    if (debugLines_.size() < kKeptDebugLines)
+    if (debugLines_.size() < kKeptRecords)
         debugLines_.push_back(line);
     if (!options_.echoDebug)
         return;
@@ -403,7 +411,7 @@ int HeadlessHost::MessageBox(const MessageBoxRequest& request) {
         box.unanswered = true;
     }
     Echo("box", request.caption.value_or(""), request.text, ButtonsText(request.buttons));
-    boxes_.push_back(box);
+    KeepBox(box);
     return box.answer;
 }
 
@@ -419,7 +427,7 @@ void HeadlessHost::OpenAboutBox(WindowId owner, const std::string& caption,
     Echo("about", caption, text, "OK");
     if (options_.onBox)
         options_.onBox(box);
-    boxes_.push_back(box);
+    KeepBox(box);
 }
 
 int HeadlessHost::RunDialog(const DialogRequest& request, std::string& text) {
@@ -443,15 +451,21 @@ int HeadlessHost::RunDialog(const DialogRequest& request, std::string& text) {
         box.answer = IdCancel;
         box.unanswered = true;
     }
+    // The buttons as the dialog shows them: the request's labels or its own.
+    std::string buttons =
+        (request.okLabel ? Cp932ToUtf8(*request.okLabel) : kDialogOkLabel) + std::string("/") +
+        (request.cancelLabel ? Cp932ToUtf8(*request.cancelLabel) : std::string(kDialogCancelLabel));
     Echo(request.kind == DialogKind::FolderInput ? "folder dialog" : "input dialog",
-         request.caption, request.prompt, "OK/Cancel");
-    boxes_.push_back(box);
+         request.caption, request.prompt, buttons);
+    KeepBox(box);
     return box.answer;
 }
 
-int HeadlessHost::UnansweredBoxes() const {
-    return static_cast<int>(std::count_if(boxes_.begin(), boxes_.end(),
-                                          [](const RecordedBox& b) { return b.unanswered; }));
+void HeadlessHost::KeepBox(const RecordedBox& box) {
+    if (box.unanswered)
+        ++unanswered_;
+    if (boxes_.size() < kKeptRecords)
+        boxes_.push_back(box);
 }
 
 LockResult HeadlessHost::AcquireNamedLock(const std::string& name,

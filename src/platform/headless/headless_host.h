@@ -62,6 +62,7 @@ struct HeadlessOptions {
     std::uint32_t startTime = 0;
     std::int64_t calendarStart = 946684800;   // calendar time at startTime (2000-01-01)
     std::uint32_t instructionCostMicros = 10; // virtual time per executed instruction
+    std::uint32_t bytesPerMicro = 256;        // string bytes touched per microsecond
     std::uint32_t maxMillis = 600000;         // then the program is closed from outside
     bool echoBoxes = false;                   // one UTF-8 line per box on stdout
     bool echoDebug = false;                   // one UTF-8 line per debug-log line on stderr
@@ -121,6 +122,7 @@ class HeadlessHost final : public Host {
         return options_.calendarStart + (now_ - options_.startTime) / 1000;
     }
     void ChargeInstruction() override;
+    void ChargeBytes(std::uint64_t bytes) override;
     void BusyWaitUntil(std::uint32_t t) override;
     void AdvanceClock(std::uint32_t ms) { now_ += ms; }
 
@@ -199,7 +201,11 @@ class HeadlessHost final : public Host {
     // when it could not be written.
     bool FinishAudio();
 
-    // What the run left behind, for tests and automated runs.
+    // What the run left behind, for tests and automated runs. A script that
+    // shows boxes or prints in a loop for a whole run must not use up memory:
+    // the first kKeptRecords boxes and debug lines are kept (every one is
+    // still echoed when echoing is on).
+    static constexpr std::size_t kKeptRecords = 65536;
     const std::vector<RecordedBox>& Boxes() const { return boxes_; }
     const std::vector<RecordedWindow>& Windows() const { return windows_; }
     // The live windows from the top of the stack down (a new window starts
@@ -208,9 +214,10 @@ class HeadlessHost final : public Host {
     const std::vector<RecordedProcess>& Processes() const { return processes_; }
     const std::vector<RecordedDocument>& Documents() const { return documents_; }
     const std::vector<SelfRemovalRequest>& SelfRemovals() const { return selfRemovals_; }
-    // The debug-log lines in the order written (Shift-JIS), the first 65536.
+    // The debug-log lines in the order written (Shift-JIS).
     const std::vector<std::string>& DebugLines() const { return debugLines_; }
-    int UnansweredBoxes() const;
+    // Of all boxes and dialogs shown, kept or not, those the list did not answer.
+    int UnansweredBoxes() const { return unanswered_; }
     void QueueReply(BoxReply reply) { options_.replies.push_back(std::move(reply)); }
     void ScheduleInput(const InputEvent& e);
     // The framebuffer of the first window created (the main window), also
@@ -245,6 +252,7 @@ class HeadlessHost final : public Host {
     void DeliverInputDue();
     void ApplyInput(const InputEvent& e);
     int DefaultAnswer(BoxButtons buttons) const;
+    void KeepBox(const RecordedBox& box);
     void Echo(const std::string& kind, const std::string& caption, const std::string& text,
               const std::string& buttons) const;
 
@@ -258,6 +266,7 @@ class HeadlessHost final : public Host {
     MessageQueue queue_;
     std::uint32_t now_ = 0;
     std::uint32_t microRemainder_ = 0;
+    std::uint64_t byteRemainder_ = 0;
     std::vector<RecordedWindow> windows_;
     std::vector<WindowId> stacking_; // top first
     WindowId nextWindow_ = 1;
@@ -268,6 +277,7 @@ class HeadlessHost final : public Host {
     std::array<bool, 256> pressedSinceQuery_{};
     int cursorX_ = 0, cursorY_ = 0;
     std::vector<RecordedBox> boxes_;
+    int unanswered_ = 0;
     std::vector<RecordedProcess> processes_;
     std::vector<RecordedDocument> documents_;
     std::vector<SelfRemovalRequest> selfRemovals_;

@@ -1,0 +1,79 @@
+// What the fuzz targets found, fed again through the same targets: each
+// input under fuzz/regressions/TARGET/ with what its run must show now.
+#include "entries.h"
+#include "fuzz_game.h"
+#include "platform/cp932.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace korva::test {
+namespace {
+
+namespace fs = std::filesystem;
+using fuzz::FuzzGame;
+using fuzz::RunRecord;
+
+struct Finding {
+    const char* target;
+    const char* input; // file name under fuzz/regressions/TARGET/
+    std::function<void(const RunRecord&)> check;
+};
+
+std::vector<std::uint8_t> ReadInput(const Finding& f) {
+    const fs::path path = fs::path(KORVA_SOURCE_DIR) / "fuzz" / "regressions" / f.target / f.input;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Utf8(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        out.push_back(Cp932ToUtf8(line));
+    return out;
+}
+
+const Finding kFindings[] = {
+    // A loop of 0 % 0 items: the once-only report was built on every item,
+    // wall time far past the virtual time. The line is written once, and the
+    // run lasts to its virtual limit.
+    {"script", "division-by-zero-loop",
+     [](const RunRecord& r) {
+         EXPECT_THAT(Utf8(r.debugLines),
+                     ::testing::ElementsAre("expression without a defined result: 0 divided by 0"));
+         EXPECT_TRUE(r.timedOut);
+     }},
+};
+
+class FuzzFindingTest : public ::testing::TestWithParam<Finding> {};
+
+TEST_P(FuzzFindingTest, RunsAsItMustNow) {
+    const Finding& f = GetParam();
+    const std::vector<std::uint8_t> input = ReadInput(f);
+    const auto targets = fuzz::FuzzTargets();
+    auto target = std::find_if(targets.begin(), targets.end(),
+                               [&](const fuzz::FuzzTarget& t) { return t.name == f.target; });
+    ASSERT_NE(target, targets.end());
+    target->feed(input);
+    f.check(FuzzGame::Instance().LastRun());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FuzzFindingTest, ::testing::ValuesIn(kFindings),
+                         [](const ::testing::TestParamInfo<Finding>& info) {
+                             std::string name =
+                                 std::string(info.param.target) + "_" + info.param.input;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
+} // namespace korva::test
