@@ -1,6 +1,7 @@
 #include "commands/opcode_map.h"
 
 #include "commands/anime_commands.h"
+#include "commands/button_commands.h"
 #include "commands/chip_sprite_commands.h"
 #include "commands/draw_commands.h"
 #include "commands/file_commands.h"
@@ -33,6 +34,7 @@
 #include "graphics/sprites.h"
 #include "graphics/timed_rect.h"
 #include "removal/pair_table_opcodes.h"
+#include "text/buttons.h"
 #include "text/glyphs.h"
 #include "text/text_hooks.h"
 
@@ -57,6 +59,7 @@ void FillBaseCommands(Engine& e) {
     FillEventOpcodes(e);
     FillDrawingCommands(e);
     FillPaletteCommands(e);
+    FillButtonCommands(e);
     FillSoundCommands(e);
     FillMessageTextCommands(e);
     FillChipSpriteCommands(e);
@@ -87,6 +90,7 @@ void ResetEngineParts(Engine& e) {
     InitCopyPat(e);
     ClsRectTickReset(e);
     ResetInputState(e);
+    ClearButtons(e);
 }
 
 // What AppTerm frees of the subsystems, in its order: chips and sprites, the
@@ -141,6 +145,7 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
     InstallTextHooks(e);
+    InstallButtonHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);
@@ -160,6 +165,7 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallFillCopyHooks(e);
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
     InstallTextHooks(e);
+    InstallButtonHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);

@@ -64,10 +64,15 @@ trap cleanup EXIT INT TERM
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 i=0
-while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+# The number is whole once its line has ended; on a busy machine the server
+# may take a moment more before it takes clients.
+line_ended() { [ -s "$work/display" ] && [ -z "$(tail -c 1 "$work/display")" ]; }
+while ! line_ended && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+line_ended || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
+i=0
+while ! xwininfo -root >/dev/null 2>&1 && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 
 # The player's files go to a fresh folder, never to the user's own.
 mkdir -p "$work/data" "$work/locks"
