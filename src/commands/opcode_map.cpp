@@ -1,6 +1,7 @@
 #include "commands/opcode_map.h"
 
 #include "commands/anime_commands.h"
+#include "commands/cd_midi_commands.h"
 #include "commands/chip_sprite_commands.h"
 #include "commands/draw_commands.h"
 #include "commands/file_commands.h"
@@ -58,6 +59,8 @@ void FillBaseCommands(Engine& e) {
     FillDrawingCommands(e);
     FillPaletteCommands(e);
     FillSoundCommands(e);
+    FillCdMidiCommands(e);
+    FillCddaAviLib(e);
     FillMessageTextCommands(e);
     FillChipSpriteCommands(e);
     FillLineCommands(e);
@@ -95,6 +98,7 @@ void ResetEngineParts(Engine& e) {
 void FreeSubsystems(Engine& e) {
     ChipFree(e);
     FreeSpriteMemory(e);
+    FreeMediaPlayers(e);
     FreeGlyphLayer(e);
 }
 
@@ -146,6 +150,7 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallFileCopyHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
+    InstallMediaHooks(e);
     e.hooks.AnimeTick = &AnimeTick;
     e.hooks.FreeImagePlugins = &FreeImagePlugins;
 }
@@ -159,6 +164,7 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
+    InstallMediaHooks(e);
     InstallTextHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
