@@ -1,6 +1,7 @@
 #include "commands/opcode_map.h"
 
 #include "commands/anime_commands.h"
+#include "commands/button_commands.h"
 #include "commands/cd_midi_commands.h"
 #include "commands/chip_sprite_commands.h"
 #include "commands/draw_commands.h"
@@ -34,6 +35,7 @@
 #include "graphics/sprites.h"
 #include "graphics/timed_rect.h"
 #include "removal/pair_table_opcodes.h"
+#include "text/buttons.h"
 #include "text/glyphs.h"
 #include "text/text_hooks.h"
 
@@ -58,6 +60,7 @@ void FillBaseCommands(Engine& e) {
     FillEventOpcodes(e);
     FillDrawingCommands(e);
     FillPaletteCommands(e);
+    FillButtonCommands(e);
     FillSoundCommands(e);
     FillCdMidiCommands(e);
     FillCddaAviLib(e);
@@ -90,6 +93,7 @@ void ResetEngineParts(Engine& e) {
     InitCopyPat(e);
     ClsRectTickReset(e);
     ResetInputState(e);
+    ClearButtons(e);
 }
 
 // What AppTerm frees of the subsystems, in its order: chips and sprites, the
@@ -145,6 +149,7 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
     InstallTextHooks(e);
+    InstallButtonHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);
@@ -166,6 +171,7 @@ void InstallPeltanSubsystems(Engine& e) {
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
     InstallMediaHooks(e);
     InstallTextHooks(e);
+    InstallButtonHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);

@@ -27,6 +27,7 @@
 #include "media/media_records.h"
 #include "media/midi_player.h"
 #include "platform/host.h"
+#include "text/buttons.h"
 #include "text/text_records.h"
 
 #include <array>
@@ -190,7 +191,8 @@ struct Engine {
     ImageLoadState images;  // the image placements, the packed-to-24-bit palette, Pt1ChannelMask
     GlyphState glyphs;      // the work bitmap, user glyphs, blend weights
     TextState text;         // fonts, writing direction, the message being typed
-    BlendTables blend;      // FadeTable and ProductTable
+    ButtonTable buttons;
+    BlendTables blend; // FadeTable and ProductTable
     ChipPool chips;
     SpriteMemory sprites;
     LinePointList linePoints{};

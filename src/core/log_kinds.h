@@ -22,8 +22,9 @@ enum LogKind : int {
     kLogEffectRange = 19,  // a dissolve effect number outside 0 to 17
     kLogAnimeProgram = 21, // an animation program running past its data, or looping without a pause
     // Input and events (24 onward)
-    kLogHeldEvents = 24, // events raised while a box was open beyond what is held back
-    kLogKeyRange = 25,   // a virtual key outside 0 to 255 given to a key table
+    kLogHeldEvents = 24,  // events raised while a box was open beyond what is held back
+    kLogKeyRange = 25,    // a virtual key outside 0 to 255 given to a key table
+    kLogButtonRange = 26, // a button entry outside 0 to 255
     // Sound and media (28 onward)
     kLogWaveSlotRange = 28, // a wave slot outside 0 to 255
     // The removal program (32 onward)
