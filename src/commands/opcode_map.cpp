@@ -2,6 +2,7 @@
 
 #include "commands/anime_commands.h"
 #include "commands/button_commands.h"
+#include "commands/cd_midi_commands.h"
 #include "commands/chip_sprite_commands.h"
 #include "commands/draw_commands.h"
 #include "commands/file_commands.h"
@@ -61,6 +62,8 @@ void FillBaseCommands(Engine& e) {
     FillPaletteCommands(e);
     FillButtonCommands(e);
     FillSoundCommands(e);
+    FillCdMidiCommands(e);
+    FillCddaAviLib(e);
     FillMessageTextCommands(e);
     FillChipSpriteCommands(e);
     FillLineCommands(e);
@@ -99,6 +102,7 @@ void ResetEngineParts(Engine& e) {
 void FreeSubsystems(Engine& e) {
     ChipFree(e);
     FreeSpriteMemory(e);
+    FreeMediaPlayers(e);
     FreeGlyphLayer(e);
 }
 
@@ -151,6 +155,7 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallFileCopyHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
+    InstallMediaHooks(e);
     e.hooks.AnimeTick = &AnimeTick;
     e.hooks.FreeImagePlugins = &FreeImagePlugins;
 }
@@ -164,6 +169,7 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
+    InstallMediaHooks(e);
     InstallTextHooks(e);
     InstallButtonHooks(e);
     InstallDisplayHooks(e);

@@ -22,7 +22,10 @@
 #include "graphics/sprites.h"
 #include "graphics/surface.h"
 #include "graphics/zoom.h"
+#include "media/cd_audio.h"
+#include "media/mci_devices.h"
 #include "media/media_records.h"
+#include "media/midi_player.h"
 #include "platform/host.h"
 #include "text/buttons.h"
 #include "text/text_records.h"
@@ -262,6 +265,10 @@ struct Engine {
 
     // Sound
     WaveSlotTable waveSlots;
+    MciDevices mciDevices;
+    CdState cdState;
+    CdToc cdToc;
+    MidiState midiState;
 
     DebugLog debugLog;
     DebWinLog debWin; // the debug-print commands' log

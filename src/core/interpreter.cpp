@@ -283,6 +283,8 @@ bool TimeReached(std::uint32_t now, std::uint32_t t) {
 }
 
 void OnEngineTimer(Engine& e) {
+    if (e.hooks.PollMediaNotices)
+        e.hooks.PollMediaNotices(e);
     while (!e.app.closingFlag) {
         if (e.hooks.ApplyPendingPalette)
             e.hooks.ApplyPendingPalette(e);
