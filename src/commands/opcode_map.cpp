@@ -3,6 +3,7 @@
 #include "commands/anime_commands.h"
 #include "commands/button_commands.h"
 #include "commands/chip_sprite_commands.h"
+#include "commands/choice_commands.h"
 #include "commands/draw_commands.h"
 #include "commands/file_commands.h"
 #include "commands/library_dispatch.h"
@@ -35,6 +36,7 @@
 #include "graphics/timed_rect.h"
 #include "removal/pair_table_opcodes.h"
 #include "text/buttons.h"
+#include "text/choices.h"
 #include "text/glyphs.h"
 #include "text/text_hooks.h"
 
@@ -60,6 +62,8 @@ void FillBaseCommands(Engine& e) {
     FillDrawingCommands(e);
     FillPaletteCommands(e);
     FillButtonCommands(e);
+    FillChoiceCommands(e);
+    FillWaitKeyCommands(e);
     FillSoundCommands(e);
     FillMessageTextCommands(e);
     FillChipSpriteCommands(e);
@@ -90,6 +94,7 @@ void ResetEngineParts(Engine& e) {
     InitCopyPat(e);
     ClsRectTickReset(e);
     ResetInputState(e);
+    ResetKeyBindings(e);
     ClearButtons(e);
 }
 
@@ -100,6 +105,7 @@ void FreeSubsystems(Engine& e) {
     ChipFree(e);
     FreeSpriteMemory(e);
     FreeGlyphLayer(e);
+    IconFree(e);
 }
 
 // The timed fills and copies of wait modes 2 and 3 and the click-wait
@@ -146,6 +152,7 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallFillCopyHooks(e);
     InstallTextHooks(e);
     InstallButtonHooks(e);
+    InstallChoiceHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);
@@ -166,6 +173,7 @@ void InstallPeltanSubsystems(Engine& e) {
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
     InstallTextHooks(e);
     InstallButtonHooks(e);
+    InstallChoiceHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);
