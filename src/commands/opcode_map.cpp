@@ -4,6 +4,7 @@
 #include "commands/button_commands.h"
 #include "commands/cd_midi_commands.h"
 #include "commands/chip_sprite_commands.h"
+#include "commands/choice_commands.h"
 #include "commands/draw_commands.h"
 #include "commands/file_commands.h"
 #include "commands/library_dispatch.h"
@@ -36,6 +37,7 @@
 #include "graphics/timed_rect.h"
 #include "removal/pair_table_opcodes.h"
 #include "text/buttons.h"
+#include "text/choices.h"
 #include "text/glyphs.h"
 #include "text/text_hooks.h"
 
@@ -61,6 +63,8 @@ void FillBaseCommands(Engine& e) {
     FillDrawingCommands(e);
     FillPaletteCommands(e);
     FillButtonCommands(e);
+    FillChoiceCommands(e);
+    FillWaitKeyCommands(e);
     FillSoundCommands(e);
     FillCdMidiCommands(e);
     FillCddaAviLib(e);
@@ -93,6 +97,7 @@ void ResetEngineParts(Engine& e) {
     InitCopyPat(e);
     ClsRectTickReset(e);
     ResetInputState(e);
+    ResetKeyBindings(e);
     ClearButtons(e);
 }
 
@@ -104,6 +109,7 @@ void FreeSubsystems(Engine& e) {
     FreeSpriteMemory(e);
     FreeMediaPlayers(e);
     FreeGlyphLayer(e);
+    IconFree(e);
 }
 
 // The timed fills and copies of wait modes 2 and 3 and the click-wait
@@ -150,6 +156,7 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallFillCopyHooks(e);
     InstallTextHooks(e);
     InstallButtonHooks(e);
+    InstallChoiceHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);
@@ -172,6 +179,7 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallMediaHooks(e);
     InstallTextHooks(e);
     InstallButtonHooks(e);
+    InstallChoiceHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);

@@ -28,6 +28,7 @@
 #include "media/midi_player.h"
 #include "platform/host.h"
 #include "text/buttons.h"
+#include "text/choice_records.h"
 #include "text/text_records.h"
 
 #include <array>
@@ -192,7 +193,8 @@ struct Engine {
     GlyphState glyphs;      // the work bitmap, user glyphs, blend weights
     TextState text;         // fonts, writing direction, the message being typed
     ButtonTable buttons;
-    BlendTables blend; // FadeTable and ProductTable
+    ChoiceState choices; // the choice table, key bindings, the menu shown, icon data
+    BlendTables blend;   // FadeTable and ProductTable
     ChipPool chips;
     SpriteMemory sprites;
     LinePointList linePoints{};

@@ -53,12 +53,12 @@ TEST_F(DemoScriptTest, RunsThroughItsPausesAndEndsByItself) {
     EXPECT_THAT(BoxTexts(), ElementsAre());
     EXPECT_FALSE(Host().TimedOut());
     EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: message typed",
-                                          "demo: photo shown", "demo: closing picture shown"));
+                                          "demo: answer 1(0X00000001)", "demo: photo shown"));
     // Five seconds of title, the message's click wait going on by itself
-    // after about ten seconds, its second page and pause, two seconds of the
-    // photograph, one and a half of the closing picture.
-    EXPECT_GE(Host().TimeGetTime(), 20000u);
-    EXPECT_LT(Host().TimeGetTime(), 23000u);
+    // after about ten seconds, its second page and pause, the answers taken
+    // after about ten seconds more, two seconds of the photograph.
+    EXPECT_GE(Host().TimeGetTime(), 30000u);
+    EXPECT_LT(Host().TimeGetTime(), 34000u);
 }
 
 // A click once the first page stands goes on to the second at once.
@@ -69,9 +69,9 @@ TEST_F(DemoScriptTest, AClickEndsTheMessagesClickWait) {
     InstallDemo();
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: message typed",
-                                          "demo: photo shown", "demo: closing picture shown"));
-    EXPECT_GE(Host().TimeGetTime(), 15000u);
-    EXPECT_LT(Host().TimeGetTime(), 17000u);
+                                          "demo: answer 1(0X00000001)", "demo: photo shown"));
+    EXPECT_GE(Host().TimeGetTime(), 25000u);
+    EXPECT_LT(Host().TimeGetTime(), 28000u);
 }
 
 TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
@@ -95,9 +95,9 @@ TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
         EXPECT_EQ(RunProgram(), 0);
         EXPECT_THAT(BoxTexts(), ElementsAre());
         EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", c.keyLine, "demo: message typed",
-                                              "demo: photo shown", "demo: closing picture shown"));
-        EXPECT_GE(Host().TimeGetTime(), 16000u);
-        EXPECT_LT(Host().TimeGetTime(), 19000u);
+                                              "demo: answer 1(0X00000001)", "demo: photo shown"));
+        EXPECT_GE(Host().TimeGetTime(), 27000u);
+        EXPECT_LT(Host().TimeGetTime(), 30000u);
     }
 }
 
