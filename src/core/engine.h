@@ -15,6 +15,7 @@
 #include "graphics/animation.h"
 #include "graphics/blend_tables.h"
 #include "graphics/chips.h"
+#include "graphics/effect_records.h"
 #include "graphics/fill_copy_state.h"
 #include "graphics/image_records.h"
 #include "graphics/lines.h"
@@ -25,6 +26,7 @@
 #include "media/media_records.h"
 #include "platform/host.h"
 #include "text/buttons.h"
+#include "text/gauge_records.h"
 #include "text/text_records.h"
 
 #include <array>
@@ -189,7 +191,9 @@ struct Engine {
     GlyphState glyphs;      // the work bitmap, user glyphs, blend weights
     TextState text;         // fonts, writing direction, the message being typed
     ButtonTable buttons;
-    BlendTables blend; // FadeTable and ProductTable
+    BlendTables blend;    // FadeTable and ProductTable
+    EffectTables effects; // the transition screen, WaveTable and RuleFadeTable
+    GaugeState gauge;
     ChipPool chips;
     SpriteMemory sprites;
     LinePointList linePoints{};
