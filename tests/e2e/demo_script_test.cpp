@@ -38,7 +38,8 @@ const ProgramProfile& KorvaTickProfile() {
 class DemoScriptTest : public InputFixture {
   protected:
     void InstallDemo() {
-        for (const char* name : {"INIT.SO4", "TITLE.256", "END.BMP", "PHOTO.JPG"})
+        for (const char* name :
+             {"INIT.SO4", "TITLE.256", "TITLE.BMP", "END.BMP", "PHOTO.JPG", "MASK.BMP"})
             std::filesystem::copy_file(BuildDir() / "demo" / name, GameDir() / name,
                                        std::filesystem::copy_options::overwrite_existing);
         WriteConfig(DefaultConfigLines());
@@ -55,9 +56,10 @@ TEST_F(DemoScriptTest, RunsThroughItsPausesAndEndsByItself) {
                                           "demo: photo shown", "demo: closing picture shown"));
     // Five seconds of title, the message's click wait going on by itself
     // after about ten seconds, its second page and pause, two seconds of the
-    // photograph, one and a half of the closing picture.
-    EXPECT_GE(Host().TimeGetTime(), 20000u);
-    EXPECT_LT(Host().TimeGetTime(), 23000u);
+    // photograph, one and a half of the closing picture, and about two
+    // seconds of transitions (the spiral and the soft wipe).
+    EXPECT_GE(Host().TimeGetTime(), 21500u);
+    EXPECT_LT(Host().TimeGetTime(), 25000u);
 }
 
 // A click once the first page stands goes on to the second at once.
@@ -69,8 +71,8 @@ TEST_F(DemoScriptTest, AClickEndsTheMessagesClickWait) {
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: message typed",
                                           "demo: photo shown", "demo: closing picture shown"));
-    EXPECT_GE(Host().TimeGetTime(), 15000u);
-    EXPECT_LT(Host().TimeGetTime(), 17000u);
+    EXPECT_GE(Host().TimeGetTime(), 16500u);
+    EXPECT_LT(Host().TimeGetTime(), 19000u);
 }
 
 TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
@@ -95,8 +97,8 @@ TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
         EXPECT_THAT(BoxTexts(), ElementsAre());
         EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", c.keyLine, "demo: message typed",
                                               "demo: photo shown", "demo: closing picture shown"));
-        EXPECT_GE(Host().TimeGetTime(), 16000u);
-        EXPECT_LT(Host().TimeGetTime(), 19000u);
+        EXPECT_GE(Host().TimeGetTime(), 17500u);
+        EXPECT_LT(Host().TimeGetTime(), 21000u);
     }
 }
 
