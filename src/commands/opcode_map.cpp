@@ -6,7 +6,9 @@
 #include "commands/chip_sprite_commands.h"
 #include "commands/choice_commands.h"
 #include "commands/draw_commands.h"
+#include "commands/extension_commands.h"
 #include "commands/file_commands.h"
+#include "commands/graph_lib_commands.h"
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
 #include "commands/menu_commands.h"
@@ -38,6 +40,7 @@
 #include "removal/pair_table_opcodes.h"
 #include "text/buttons.h"
 #include "text/choices.h"
+#include "text/gauge.h"
 #include "text/glyphs.h"
 #include "text/text_hooks.h"
 
@@ -61,6 +64,7 @@ void FillBaseCommands(Engine& e) {
     FillFlowOpcodes(e);
     FillEventOpcodes(e);
     FillDrawingCommands(e);
+    FillGraphLibCommands(e);
     FillPaletteCommands(e);
     FillButtonCommands(e);
     FillChoiceCommands(e);
@@ -125,7 +129,9 @@ void InstallFillCopyHooks(Engine& e) {
 
 // KORVA's extension opcodes (transitions and the other extend commands) go
 // into 0x300 to 0x31F here.
-void FillKorvaExtensionSlots(Engine&) {}
+void FillKorvaExtensionSlots(Engine& e) {
+    FillKorvaExtensionCommands(e);
+}
 
 // The removal program's pair-table opcodes (ExtendPairLib in all 32 slots
 // 0x300 to 0x31F) go here; its stub variants of KORVA commands (the mixer
@@ -164,6 +170,8 @@ void InstallKorvaSubsystems(Engine& e) {
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
     InstallMediaHooks(e);
     e.hooks.AnimeTick = &AnimeTick;
+    e.hooks.GaugeInit = &GaugeInit;
+    e.hooks.GaugeTick = &GaugeTick;
     e.hooks.FreeImagePlugins = &FreeImagePlugins;
 }
 

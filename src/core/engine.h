@@ -15,6 +15,7 @@
 #include "graphics/animation.h"
 #include "graphics/blend_tables.h"
 #include "graphics/chips.h"
+#include "graphics/effect_records.h"
 #include "graphics/fill_copy_state.h"
 #include "graphics/image_records.h"
 #include "graphics/lines.h"
@@ -28,7 +29,11 @@
 #include "media/midi_player.h"
 #include "platform/host.h"
 #include "text/buttons.h"
+<<<<<<< HEAD
 #include "text/choice_records.h"
+=======
+#include "text/gauge_records.h"
+>>>>>>> effects
 #include "text/text_records.h"
 
 #include <array>
@@ -193,8 +198,14 @@ struct Engine {
     GlyphState glyphs;      // the work bitmap, user glyphs, blend weights
     TextState text;         // fonts, writing direction, the message being typed
     ButtonTable buttons;
+<<<<<<< HEAD
     ChoiceState choices; // the choice table, key bindings, the menu shown, icon data
     BlendTables blend;   // FadeTable and ProductTable
+=======
+    BlendTables blend;    // FadeTable and ProductTable
+    EffectTables effects; // the transition screen, WaveTable and RuleFadeTable
+    GaugeState gauge;
+>>>>>>> effects
     ChipPool chips;
     SpriteMemory sprites;
     LinePointList linePoints{};

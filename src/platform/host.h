@@ -240,6 +240,9 @@ class Host {
     // Removes the first pending input message of that window and id (and, for
     // buttons, that button: 0 = any); true when one was removed.
     virtual bool RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) = 0;
+    // True when key or mouse-button messages reached the queue since the last
+    // call (the queue status a busy loop polls to notice a press).
+    virtual bool InputArrived() { return false; }
     virtual bool SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) = 0;
     virtual void KillTimer(WindowId w, std::uint32_t id) = 0;
 

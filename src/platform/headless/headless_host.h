@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/audio_mixer.h"
-#include "platform/glyph_fonts.h"
 #include "platform/file_namespace.h"
+#include "platform/glyph_fonts.h"
 #include "platform/host.h"
 #include "platform/launchers.h"
 #include "platform/message_queue.h"
@@ -149,6 +149,10 @@ class HeadlessHost final : public Host {
     bool RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) override {
         DeliverInputDue();
         return queue_.RemoveInput(w, id, button);
+    }
+    bool InputArrived() override {
+        DeliverInputDue();
+        return queue_.TakeInputArrived();
     }
     bool SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) override;
     void KillTimer(WindowId w, std::uint32_t id) override { queue_.KillTimer(w, id); }
