@@ -23,6 +23,7 @@
 #include "graphics/surface.h"
 #include "graphics/zoom.h"
 #include "media/media_records.h"
+#include "media/volume_records.h"
 #include "platform/host.h"
 #include "text/buttons.h"
 #include "text/text_records.h"
@@ -262,6 +263,7 @@ struct Engine {
 
     // Sound
     WaveSlotTable waveSlots;
+    VolumeState volume;
 
     DebugLog debugLog;
     DebWinLog debWin; // the debug-print commands' log
