@@ -12,6 +12,7 @@
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
 #include "commands/menu_commands.h"
+#include "commands/mixer_lib.h"
 #include "commands/palette_commands.h"
 #include "commands/script_flow_commands.h"
 #include "commands/sound_commands.h"
@@ -37,6 +38,7 @@
 #include "graphics/image_plugins.h"
 #include "graphics/sprites.h"
 #include "graphics/timed_rect.h"
+#include "media/volume_channels.h"
 #include "removal/pair_table_opcodes.h"
 #include "text/buttons.h"
 #include "text/choices.h"
@@ -145,6 +147,7 @@ void FillPeltanPairTableSlots(Engine& e) {
 void FillKorvaOpcodeTable(Engine& e) {
     FillLibraryDispatchers(e);
     FillBaseCommands(e);
+    FillMixerLib(e);
     FillKorvaExtensionSlots(e);
 }
 
@@ -173,6 +176,7 @@ void InstallKorvaSubsystems(Engine& e) {
     e.hooks.GaugeInit = &GaugeInit;
     e.hooks.GaugeTick = &GaugeTick;
     e.hooks.FreeImagePlugins = &FreeImagePlugins;
+    InstallVolumeHooks(e);
 }
 
 // The removal program has no volume fades, gauge or animation tick: those

@@ -27,13 +27,11 @@
 #include "media/mci_devices.h"
 #include "media/media_records.h"
 #include "media/midi_player.h"
+#include "media/volume_records.h"
 #include "platform/host.h"
 #include "text/buttons.h"
-<<<<<<< HEAD
 #include "text/choice_records.h"
-=======
 #include "text/gauge_records.h"
->>>>>>> effects
 #include "text/text_records.h"
 
 #include <array>
@@ -198,14 +196,10 @@ struct Engine {
     GlyphState glyphs;      // the work bitmap, user glyphs, blend weights
     TextState text;         // fonts, writing direction, the message being typed
     ButtonTable buttons;
-<<<<<<< HEAD
-    ChoiceState choices; // the choice table, key bindings, the menu shown, icon data
-    BlendTables blend;   // FadeTable and ProductTable
-=======
+    ChoiceState choices;  // the choice table, key bindings, the menu shown, icon data
     BlendTables blend;    // FadeTable and ProductTable
     EffectTables effects; // the transition screen, WaveTable and RuleFadeTable
     GaugeState gauge;
->>>>>>> effects
     ChipPool chips;
     SpriteMemory sprites;
     LinePointList linePoints{};
@@ -282,6 +276,7 @@ struct Engine {
     CdState cdState;
     CdToc cdToc;
     MidiState midiState;
+    VolumeState volume;
 
     DebugLog debugLog;
     DebWinLog debWin; // the debug-print commands' log
