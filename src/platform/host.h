@@ -151,6 +151,12 @@ struct DialogRequest {
 // A dialog's own button labels (UTF-8), shown when the request names none.
 constexpr const char* kDialogOkLabel = "OK";
 constexpr const char* kDialogCancelLabel = "キャンセル";
+// The labels of a message box's buttons (UTF-8), the same in both backends.
+constexpr const char* kBoxOkLabel = "OK";
+constexpr const char* kBoxCancelLabel = "キャンセル";
+constexpr const char* kBoxRetryLabel = "再試行(R)";
+constexpr const char* kBoxYesLabel = "はい(Y)";
+constexpr const char* kBoxNoLabel = "いいえ(N)";
 
 // The menu bar of a window as the engine's menus hold it. Texts are
 // Shift-JIS with "&" marking the access key; a bitmap item shows its pixels.
