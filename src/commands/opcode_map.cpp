@@ -142,6 +142,12 @@ void FillPeltanPairTableSlots(Engine& e) {
     FillPairTableSlots(e);
 }
 
+// The removal program has no volume system: its mixer lib (0x0E1) runs stubs
+// that read their operands and change nothing (getters store 0; the dialog
+// only waits for the button to be released). They go here, over KORVA's
+// sub-commands, once those are part of the base commands.
+void FillPeltanMixerLibStubs(Engine&) {}
+
 } // namespace
 
 void FillKorvaOpcodeTable(Engine& e) {
@@ -154,6 +160,7 @@ void FillKorvaOpcodeTable(Engine& e) {
 void FillPeltanOpcodeTable(Engine& e) {
     FillLibraryDispatchers(e);
     FillBaseCommands(e);
+    FillPeltanMixerLibStubs(e);
     FillPeltanPairTableSlots(e);
 }
 
