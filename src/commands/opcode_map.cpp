@@ -6,6 +6,7 @@
 #include "commands/choice_commands.h"
 #include "commands/draw_commands.h"
 #include "commands/file_commands.h"
+#include "commands/icon_lib.h"
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
 #include "commands/menu_commands.h"
@@ -64,6 +65,7 @@ void FillBaseCommands(Engine& e) {
     FillButtonCommands(e);
     FillChoiceCommands(e);
     FillWaitKeyCommands(e);
+    FillIconLib(e);
     FillSoundCommands(e);
     FillMessageTextCommands(e);
     FillChipSpriteCommands(e);
