@@ -10,6 +10,7 @@
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
 #include "commands/menu_commands.h"
+#include "commands/mes_lib.h"
 #include "commands/palette_commands.h"
 #include "commands/script_flow_commands.h"
 #include "commands/sound_commands.h"
@@ -66,6 +67,7 @@ void FillBaseCommands(Engine& e) {
     FillChoiceCommands(e);
     FillWaitKeyCommands(e);
     FillIconLib(e);
+    FillMesLib(e);
     FillSoundCommands(e);
     FillMessageTextCommands(e);
     FillChipSpriteCommands(e);
@@ -108,6 +110,7 @@ void FreeSubsystems(Engine& e) {
     FreeSpriteMemory(e);
     FreeGlyphLayer(e);
     IconFree(e);
+    FreeMesFont(e);
 }
 
 // The timed fills and copies of wait modes 2 and 3 and the click-wait
