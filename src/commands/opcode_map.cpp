@@ -2,15 +2,19 @@
 
 #include "commands/anime_commands.h"
 #include "commands/button_commands.h"
+#include "commands/cd_midi_commands.h"
 #include "commands/chip_sprite_commands.h"
 #include "commands/choice_commands.h"
 #include "commands/draw_commands.h"
+#include "commands/extension_commands.h"
 #include "commands/file_commands.h"
+#include "commands/graph_lib_commands.h"
 #include "commands/icon_lib.h"
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
 #include "commands/menu_commands.h"
 #include "commands/mes_lib.h"
+#include "commands/mixer_lib.h"
 #include "commands/palette_commands.h"
 #include "commands/script_flow_commands.h"
 #include "commands/sound_commands.h"
@@ -36,9 +40,11 @@
 #include "graphics/image_plugins.h"
 #include "graphics/sprites.h"
 #include "graphics/timed_rect.h"
+#include "media/volume_channels.h"
 #include "removal/pair_table_opcodes.h"
 #include "text/buttons.h"
 #include "text/choices.h"
+#include "text/gauge.h"
 #include "text/glyphs.h"
 #include "text/text_hooks.h"
 
@@ -62,6 +68,7 @@ void FillBaseCommands(Engine& e) {
     FillFlowOpcodes(e);
     FillEventOpcodes(e);
     FillDrawingCommands(e);
+    FillGraphLibCommands(e);
     FillPaletteCommands(e);
     FillButtonCommands(e);
     FillChoiceCommands(e);
@@ -69,6 +76,8 @@ void FillBaseCommands(Engine& e) {
     FillIconLib(e);
     FillMesLib(e);
     FillSoundCommands(e);
+    FillCdMidiCommands(e);
+    FillCddaAviLib(e);
     FillMessageTextCommands(e);
     FillChipSpriteCommands(e);
     FillLineCommands(e);
@@ -108,6 +117,7 @@ void ResetEngineParts(Engine& e) {
 void FreeSubsystems(Engine& e) {
     ChipFree(e);
     FreeSpriteMemory(e);
+    FreeMediaPlayers(e);
     FreeGlyphLayer(e);
     IconFree(e);
     FreeMesFont(e);
@@ -126,7 +136,9 @@ void InstallFillCopyHooks(Engine& e) {
 
 // KORVA's extension opcodes (transitions and the other extend commands) go
 // into 0x300 to 0x31F here.
-void FillKorvaExtensionSlots(Engine&) {}
+void FillKorvaExtensionSlots(Engine& e) {
+    FillKorvaExtensionCommands(e);
+}
 
 // The removal program's pair-table opcodes (ExtendPairLib in all 32 slots
 // 0x300 to 0x31F) go here; its stub variants of KORVA commands (the mixer
@@ -135,17 +147,25 @@ void FillPeltanPairTableSlots(Engine& e) {
     FillPairTableSlots(e);
 }
 
+// The removal program has no volume system: its mixer lib (0x0E1) runs stubs
+// that read their operands and change nothing (getters store 0; the dialog
+// only waits for the button to be released). They go here, over KORVA's
+// sub-commands, once those are part of the base commands.
+void FillPeltanMixerLibStubs(Engine&) {}
+
 } // namespace
 
 void FillKorvaOpcodeTable(Engine& e) {
     FillLibraryDispatchers(e);
     FillBaseCommands(e);
+    FillMixerLib(e);
     FillKorvaExtensionSlots(e);
 }
 
 void FillPeltanOpcodeTable(Engine& e) {
     FillLibraryDispatchers(e);
     FillBaseCommands(e);
+    FillPeltanMixerLibStubs(e);
     FillPeltanPairTableSlots(e);
 }
 
@@ -163,8 +183,12 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallFileCopyHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
+    InstallMediaHooks(e);
     e.hooks.AnimeTick = &AnimeTick;
+    e.hooks.GaugeInit = &GaugeInit;
+    e.hooks.GaugeTick = &GaugeTick;
     e.hooks.FreeImagePlugins = &FreeImagePlugins;
+    InstallVolumeHooks(e);
 }
 
 // The removal program has no volume fades, gauge or animation tick: those
@@ -176,6 +200,7 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
+    InstallMediaHooks(e);
     InstallTextHooks(e);
     InstallButtonHooks(e);
     InstallChoiceHooks(e);

@@ -31,6 +31,7 @@ enum LogKind : int {
         27, // a choice index or link outside the table, or a key selector that names no key
     // Sound and media (28 onward)
     kLogWaveSlotRange = 28, // a wave slot outside 0 to 255
+    kLogVolumeRoute = 31,   // a volume route type outside its channel's list
     // The removal program (32 onward)
     kLogPairTableRange = 32, // a pair table that does not lie inside the variables
     // Windows, menus, display (40 onward)

@@ -155,7 +155,7 @@ TEST_F(HeadlessProgramTest, BoxesArePrintedAndAnsweredFromTheAnswersFile) {
     ProgramResult r = Run(Install("korva", "GAME"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.output, HasSubstr("[box] caption: KORVA | text: INIT.SO4 が open できません "
-                                    "(INIT.SO4) | buttons: Retry/Cancel\n"));
+                                    "(INIT.SO4) | buttons: 再試行(R)/キャンセル\n"));
     EXPECT_THAT(r.output, HasSubstr("[box] caption: KORVA | text: 初期化に失敗しました(InitNext) | "
                                     "buttons: OK\n"));
 }
