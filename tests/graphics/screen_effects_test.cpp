@@ -346,3 +346,33 @@ TEST_F(ScreenEffectsTest, ScrollShowsItsFramesAndEndsOnTheStripsEnd) {
 
 } // namespace
 } // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+TEST_F(ScreenEffectsTest, GaugeBarShowsFilledSplitAndEmptyParts) {
+    Script("INIT.SO4", "act 1\n_end");
+    action = [](Engine& e, int) {
+        MakeSource(e, 32, 442, 153, 24);
+        MakeSource(e, 6, 800, 60, 24);
+        Surface& bar = e.surfaces[32];
+        Fill(bar, 0, 51, 10, 10, 10);   // between the split and the level
+        Fill(bar, 51, 51, 20, 20, 20);  // filled
+        Fill(bar, 102, 51, 30, 30, 30); // empty
+        GaugeReset(e);
+        e.gauge.hidden = 0;
+        e.gauge.target = 6;
+        e.gauge.levelCurrent = e.gauge.levelTarget = 300;
+        e.gauge.split = 200;
+        GaugeRedraw(e, 1);
+        const Surface& out = e.surfaces[6];
+        EXPECT_EQ(out.PixelBytes(500, 10)[0], 20); // below the split: filled
+        EXPECT_EQ(out.PixelBytes(600, 10)[0], 10); // 200 to 300: the first row
+        EXPECT_EQ(out.PixelBytes(700, 10)[0], 30); // past the level: empty
+        EXPECT_EQ(out.PixelBytes(700, 2)[0], 0);   // above the panel: untouched
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+} // namespace
+} // namespace korva::test
