@@ -23,9 +23,14 @@
 #include "graphics/sprites.h"
 #include "graphics/surface.h"
 #include "graphics/zoom.h"
+#include "media/cd_audio.h"
+#include "media/mci_devices.h"
 #include "media/media_records.h"
+#include "media/midi_player.h"
+#include "media/volume_records.h"
 #include "platform/host.h"
 #include "text/buttons.h"
+#include "text/choice_records.h"
 #include "text/gauge_records.h"
 #include "text/text_records.h"
 
@@ -191,6 +196,7 @@ struct Engine {
     GlyphState glyphs;      // the work bitmap, user glyphs, blend weights
     TextState text;         // fonts, writing direction, the message being typed
     ButtonTable buttons;
+    ChoiceState choices;  // the choice table, key bindings, the menu shown, icon data
     BlendTables blend;    // FadeTable and ProductTable
     EffectTables effects; // the transition screen, WaveTable and RuleFadeTable
     GaugeState gauge;
@@ -266,6 +272,11 @@ struct Engine {
 
     // Sound
     WaveSlotTable waveSlots;
+    MciDevices mciDevices;
+    CdState cdState;
+    CdToc cdToc;
+    MidiState midiState;
+    VolumeState volume;
 
     DebugLog debugLog;
     DebWinLog debWin; // the debug-print commands' log
