@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include <fstream>
 #include <random>
@@ -62,8 +63,16 @@ TEST_F(HeadlessProgramTest, DemoEndsByItselfAndLeavesAScreenshot) {
     ProgramResult r = Run(BuildDir() / "demo" / "DEMO");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output, ""); // no box
-    EXPECT_EQ(r.errors, "[debug] demo: title shown\n[debug] demo: message typed\n[debug] demo: "
-                        "photo shown\n[debug] demo: closing picture shown\n");
+    // The script's own prints, in order, among the media events.
+    std::istringstream lines(r.errors);
+    std::string demoLines;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("[debug] demo: "))
+            demoLines += line + "\n";
+    EXPECT_EQ(demoLines, "[debug] demo: title shown\n[debug] demo: message typed\n[debug] demo: "
+                         "photo shown\n[debug] demo: closing picture shown\n");
+    EXPECT_NE(r.errors.find("[debug] midi play: "), std::string::npos);
+    EXPECT_NE(r.errors.find("[debug] wave play: 400 ms"), std::string::npos);
     std::ifstream shot(root_ / "shot.bmp", std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(shot)), {});
     ASSERT_GE(bytes.size(), 54u);
