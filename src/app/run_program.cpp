@@ -92,6 +92,7 @@ struct HostSettings {
     std::string modulePath;
     DriveTable drives;
     fs::path registryFile;
+    fs::path soundCardFile;
     fs::path lockFolder;
     fs::path launcherFolder;
 };
@@ -116,6 +117,7 @@ std::optional<HostSettings> Settings(const char* argv0) {
     s.drives.writableFolders.push_back(ProgramPath(argv0).parent_path());
     s.launcherFolder = LauncherFolder();
     s.registryFile = root / "registry.txt";
+    s.soundCardFile = root / "sound_card.txt";
     s.lockFolder =
         Env("KORVA_LOCK_DIR").empty() ? DefaultLockFolder() : fs::path(Env("KORVA_LOCK_DIR"));
 
@@ -158,6 +160,7 @@ int RunHeadless(const ProgramProfile& profile, const HostSettings& s) {
     o.driveKinds = s.drives.kinds;
     o.writableFolders = s.drives.writableFolders;
     o.registryFile = s.registryFile;
+    o.soundCardFile = s.soundCardFile;
     o.lockFolder = s.lockFolder;
     o.launcherFolder = s.launcherFolder;
     o.runSelfRemoval = true;
@@ -238,6 +241,7 @@ int RunProgram(const ProgramProfile& profile, int argc, char** argv) {
     o.driveKinds = settings->drives.kinds;
     o.writableFolders = settings->drives.writableFolders;
     o.registryFile = settings->registryFile;
+    o.soundCardFile = settings->soundCardFile;
     o.lockFolder = settings->lockFolder;
     o.launcherFolder = settings->launcherFolder;
     DesktopHost host(std::move(o), std::move(sdl));

@@ -4,11 +4,15 @@
 #include "commands/button_commands.h"
 #include "commands/cd_midi_commands.h"
 #include "commands/chip_sprite_commands.h"
+#include "commands/choice_commands.h"
 #include "commands/draw_commands.h"
+#include "commands/extension_commands.h"
 #include "commands/file_commands.h"
+#include "commands/graph_lib_commands.h"
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
 #include "commands/menu_commands.h"
+#include "commands/mixer_lib.h"
 #include "commands/palette_commands.h"
 #include "commands/script_flow_commands.h"
 #include "commands/sound_commands.h"
@@ -34,8 +38,11 @@
 #include "graphics/image_plugins.h"
 #include "graphics/sprites.h"
 #include "graphics/timed_rect.h"
+#include "media/volume_channels.h"
 #include "removal/pair_table_opcodes.h"
 #include "text/buttons.h"
+#include "text/choices.h"
+#include "text/gauge.h"
 #include "text/glyphs.h"
 #include "text/text_hooks.h"
 
@@ -59,8 +66,11 @@ void FillBaseCommands(Engine& e) {
     FillFlowOpcodes(e);
     FillEventOpcodes(e);
     FillDrawingCommands(e);
+    FillGraphLibCommands(e);
     FillPaletteCommands(e);
     FillButtonCommands(e);
+    FillChoiceCommands(e);
+    FillWaitKeyCommands(e);
     FillSoundCommands(e);
     FillCdMidiCommands(e);
     FillCddaAviLib(e);
@@ -93,6 +103,7 @@ void ResetEngineParts(Engine& e) {
     InitCopyPat(e);
     ClsRectTickReset(e);
     ResetInputState(e);
+    ResetKeyBindings(e);
     ClearButtons(e);
 }
 
@@ -104,6 +115,7 @@ void FreeSubsystems(Engine& e) {
     FreeSpriteMemory(e);
     FreeMediaPlayers(e);
     FreeGlyphLayer(e);
+    IconFree(e);
 }
 
 // The timed fills and copies of wait modes 2 and 3 and the click-wait
@@ -119,7 +131,9 @@ void InstallFillCopyHooks(Engine& e) {
 
 // KORVA's extension opcodes (transitions and the other extend commands) go
 // into 0x300 to 0x31F here.
-void FillKorvaExtensionSlots(Engine&) {}
+void FillKorvaExtensionSlots(Engine& e) {
+    FillKorvaExtensionCommands(e);
+}
 
 // The removal program's pair-table opcodes (ExtendPairLib in all 32 slots
 // 0x300 to 0x31F) go here; its stub variants of KORVA commands (the mixer
@@ -128,17 +142,25 @@ void FillPeltanPairTableSlots(Engine& e) {
     FillPairTableSlots(e);
 }
 
+// The removal program has no volume system: its mixer lib (0x0E1) runs stubs
+// that read their operands and change nothing (getters store 0; the dialog
+// only waits for the button to be released). They go here, over KORVA's
+// sub-commands, once those are part of the base commands.
+void FillPeltanMixerLibStubs(Engine&) {}
+
 } // namespace
 
 void FillKorvaOpcodeTable(Engine& e) {
     FillLibraryDispatchers(e);
     FillBaseCommands(e);
+    FillMixerLib(e);
     FillKorvaExtensionSlots(e);
 }
 
 void FillPeltanOpcodeTable(Engine& e) {
     FillLibraryDispatchers(e);
     FillBaseCommands(e);
+    FillPeltanMixerLibStubs(e);
     FillPeltanPairTableSlots(e);
 }
 
@@ -150,6 +172,7 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallFillCopyHooks(e);
     InstallTextHooks(e);
     InstallButtonHooks(e);
+    InstallChoiceHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);
@@ -157,7 +180,10 @@ void InstallKorvaSubsystems(Engine& e) {
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
     InstallMediaHooks(e);
     e.hooks.AnimeTick = &AnimeTick;
+    e.hooks.GaugeInit = &GaugeInit;
+    e.hooks.GaugeTick = &GaugeTick;
     e.hooks.FreeImagePlugins = &FreeImagePlugins;
+    InstallVolumeHooks(e);
 }
 
 // The removal program has no volume fades, gauge or animation tick: those
@@ -172,6 +198,7 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallMediaHooks(e);
     InstallTextHooks(e);
     InstallButtonHooks(e);
+    InstallChoiceHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);

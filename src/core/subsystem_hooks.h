@@ -83,6 +83,12 @@ struct SubsystemHooks {
     void (*CdNotify)(Engine&, std::uint32_t wparam, std::int32_t lparam) = nullptr;
     void (*OnMidiNotify)(Engine&, std::uint32_t wparam, std::int32_t lparam) = nullptr;
     void (*OnVideoNotify)(Engine&, std::uint32_t wparam, std::int32_t lparam) = nullptr;
+    // The CD and MIDI players' stops, which a volume fade's end action calls,
+    // and the CD audio device opened and closed once, so that the drive takes
+    // its volume setting.
+    void (*CdStop)(Engine&) = nullptr;
+    void (*CloseMidi)(Engine&) = nullptr;
+    void (*CdCheckOpen)(Engine&) = nullptr;
     // Shutdown
     void (*VolumeTerm)(Engine&) = nullptr;
     void (*StopWaveSound)(Engine&) = nullptr;

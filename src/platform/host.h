@@ -22,6 +22,7 @@ class GlyphFonts;
 class LauncherFolder;
 class RegistryStore;
 struct SelfRemovalRequest;
+class VirtualMixer;
 
 using WindowId = std::uint32_t; // 0 = no window
 
@@ -148,6 +149,36 @@ struct DialogRequest {
     std::optional<std::string> browseTitle;
 };
 
+// A dialog of controls whose every change takes effect at once (the volume
+// settings and the drive count): sliders, drop-down lists and check boxes,
+// each with its dialog id, and OK (id 1) with an optional Cancel (id 2).
+enum class DialogControlKind { Label, Slider, DropList, CheckBox };
+struct DialogControl {
+    int id = 0;
+    DialogControlKind kind = DialogControlKind::Label;
+    std::string text;               // a label's or a check box's text (Shift-JIS)
+    int minimum = 0, maximum = 0;   // a slider's range
+    std::vector<std::string> items; // a list's items (Shift-JIS)
+    bool newRow = false;            // starts a new row of controls
+};
+struct ControlDialogRequest {
+    WindowId owner = 0;
+    std::string caption; // Shift-JIS
+    std::vector<DialogControl> controls;
+    std::optional<std::string> cancelLabel; // none = no Cancel button
+};
+// The engine's side of such a dialog: what each control shows, and each
+// change the user makes. A slider reports its scroll code with its position
+// (5 while the thumb is dragged, 8 when it is let go).
+class ControlDialogHandler {
+  public:
+    virtual ~ControlDialogHandler() = default;
+    // A slider's position, a list's selected item (-1 = none), a box's state.
+    virtual int Value(int id) = 0;
+    virtual void Changed(int id, int value, int code) = 0;
+};
+constexpr int kTrackbarThumbTrack = 5, kTrackbarEndTrack = 8;
+
 // A dialog's own button labels (UTF-8), shown when the request names none.
 constexpr const char* kDialogOkLabel = "OK";
 constexpr const char* kDialogCancelLabel = "キャンセル";
@@ -240,6 +271,9 @@ class Host {
     // Removes the first pending input message of that window and id (and, for
     // buttons, that button: 0 = any); true when one was removed.
     virtual bool RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) = 0;
+    // True when key or mouse-button messages reached the queue since the last
+    // call (the queue status a busy loop polls to notice a press).
+    virtual bool InputArrived() { return false; }
     virtual bool SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) = 0;
     virtual void KillTimer(WindowId w, std::uint32_t id) = 0;
 
@@ -268,6 +302,12 @@ class Host {
     // A modal dialog with one edited text (the text-input and folder-input
     // dialogs); `text` holds the edit's content in and out. IdOk or IdCancel.
     virtual int RunDialog(const DialogRequest& request, std::string& text) = 0;
+    // A modal dialog of controls: IdOk or IdCancel. A backend that cannot
+    // show one closes it at once with OK, changing nothing.
+    virtual int RunControlDialog(const ControlDialogRequest& /*request*/,
+                                 ControlDialogHandler& /*handler*/) {
+        return IdOk;
+    }
     // The input method editor, on only while an input dialog is open.
     virtual void EnableIme(bool /*on*/) {}
 
@@ -276,6 +316,9 @@ class Host {
     // virtual clock's present whenever it is asked for; the desktop opens its
     // audio device the first time.
     virtual AudioMixer& Mixer() = 0;
+    // The emulated sound card's volume devices (mixer lines, aux, MIDI-out
+    // and wave-out volumes), which set the mixer's channel gains.
+    virtual VirtualMixer& SoundCard() = 0;
 
     // --- Menus, cursor, debug windows -------------------------------------
     // Shows the menu bar of the window (empty: no items). The bar's height is

@@ -70,7 +70,7 @@ TEST_F(HeadlessProgramTest, DemoEndsByItselfAndLeavesAScreenshot) {
         if (line.starts_with("[debug] demo: "))
             demoLines += line + "\n";
     EXPECT_EQ(demoLines, "[debug] demo: title shown\n[debug] demo: message typed\n[debug] demo: "
-                         "photo shown\n[debug] demo: closing picture shown\n");
+                         "answer 1(0X00000001)\n[debug] demo: photo shown\n");
     EXPECT_NE(r.errors.find("[debug] midi play: "), std::string::npos);
     EXPECT_NE(r.errors.find("[debug] wave play: 400 ms"), std::string::npos);
     std::ifstream shot(root_ / "shot.bmp", std::ios::binary);
@@ -112,6 +112,40 @@ TEST_F(HeadlessProgramTest, TimedInputEndsAClickWaitAndTheNextPageShows) {
     };
     EXPECT_NE(rows(firstPage, 336, 352), rows(secondPage, 336, 352));
     EXPECT_EQ(rows(firstPage, 0, 330), rows(secondPage, 0, 330));
+}
+
+// The demo's question by keys or the mouse from the input file: each answer
+// leads to its own closing picture and the program ends by itself. The
+// answers stand from about 18 s.
+TEST_F(HeadlessProgramTest, TheDemosAnswersLeadToTheirOwnEndings) {
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"down and enter", "20000 key DOWN\n20200 key RETURN\n",
+         "[debug] demo: answer 2(0X00000002)\n[debug] demo: closing picture shown\n"},
+        {"down twice and space", "20000 key DOWN\n20200 key DOWN\n20400 key SPACE\n",
+         "[debug] demo: answer 1(0X00000001)\n[debug] demo: photo shown\n"},
+        {"a click on the second", "20000 click 100 394\n",
+         "[debug] demo: answer 2(0X00000002)\n[debug] demo: closing picture shown\n"},
+        {"a click on the first", "20000 click 100 376\n",
+         "[debug] demo: answer 1(0X00000001)\n[debug] demo: photo shown\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(root_ / "input.txt", c.input);
+        env_["KORVA_INPUT"] = (root_ / "input.txt").string();
+        // The first answer taken by itself would only come at about 30 s.
+        env_["KORVA_MAX_MS"] = "26000";
+        ProgramResult r = Run(BuildDir() / "demo" / "DEMO");
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(r.errors,
+                  std::string("[debug] demo: title shown\n[debug] demo: message typed\n") +
+                      c.ending);
+    }
 }
 
 TEST_F(HeadlessProgramTest, ABadInputFileIsNamedAndNothingRuns) {

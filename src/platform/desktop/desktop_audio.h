@@ -17,6 +17,8 @@ class DesktopAudio {
     DesktopAudio& operator=(const DesktopAudio&) = delete;
 
     AudioMixer& Mixer();
+    // The same mixer without opening the device, for its channel gains.
+    AudioMixer& MixerForGains() { return mixer_; }
 
   private:
     void Open();

@@ -93,6 +93,10 @@ DesktopHost::DesktopHost(DesktopOptions options, std::unique_ptr<SdlSession> sdl
     files_->SetCurrentDirectory(cwd);
     if (options_.lockFolder.empty())
         options_.lockFolder = DefaultLockFolder();
+    soundCard_ = std::make_unique<VirtualMixer>(
+        VirtualMixer::DefaultLayout(), options_.soundCardFile,
+        [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    soundCard_->AttachAudio([this]() -> AudioMixer& { return audio_->MixerForGains(); });
 }
 
 DesktopHost::~DesktopHost() = default;
@@ -299,6 +303,11 @@ bool DesktopHost::RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) {
     // Input still waiting in SDL has happened: it counts as queued.
     PumpEvents();
     return queue_.RemoveInput(w, id, button);
+}
+
+bool DesktopHost::InputArrived() {
+    PumpEvents();
+    return queue_.TakeInputArrived();
 }
 
 // --- Input ------------------------------------------------------------------------

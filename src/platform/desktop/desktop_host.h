@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/launchers.h"
 #include "platform/message_queue.h"
+#include "platform/virtual_mixer.h"
 
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,7 @@ struct DesktopOptions {
     std::vector<std::filesystem::path> writableFolders; // on read-only drives
     std::string currentDirectory;                       // Windows path; empty = the module's folder
     std::filesystem::path registryFile;
+    std::filesystem::path soundCardFile;  // the emulated sound card's device values
     std::filesystem::path lockFolder;     // empty = the user's default
     std::filesystem::path launcherFolder; // the user's applications folder
 };
@@ -83,6 +85,7 @@ class DesktopHost final : public Host {
     void PostMessage(const Message& m) override { queue_.Post(m); }
     void PostQuitMessage(int exitCode) override { queue_.PostQuit(exitCode); }
     bool RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) override;
+    bool InputArrived() override;
     bool SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) override;
     void KillTimer(WindowId w, std::uint32_t id) override { queue_.KillTimer(w, id); }
 
@@ -122,6 +125,7 @@ class DesktopHost final : public Host {
     FileNamespace& Files() override { return *files_; }
     RegistryStore& Registry() override { return *registry_; }
     AudioMixer& Mixer() override;
+    VirtualMixer& SoundCard() override { return *soundCard_; }
     GlyphFonts& Fonts() override { return *fonts_; }
     bool OpenDocument(const std::string& verb, const std::string& target) override;
     const LauncherFolder& Launchers() override { return launchers_; }
@@ -172,6 +176,7 @@ class DesktopHost final : public Host {
     std::unique_ptr<FileNamespace> files_;
     std::unique_ptr<RegistryStore> registry_;
     std::unique_ptr<GlyphFonts> fonts_;
+    std::unique_ptr<VirtualMixer> soundCard_;
     LauncherFolder launchers_;
     MessageQueue queue_;
     std::map<WindowId, std::unique_ptr<GameWindow>> windows_;

@@ -72,6 +72,10 @@ HeadlessHost::HeadlessHost(HeadlessOptions options)
     pendingInput_ = options_.input;
     if (!options_.audioOut.empty())
         audioOut_ = std::make_unique<WavFileWriter>(options_.audioOut.string());
+    soundCard_ =
+        std::make_unique<VirtualMixer>(options_.soundCard, options_.soundCardFile,
+                                       [this](const std::string& line) { DebugOutput(line); });
+    soundCard_->AttachAudio([this]() -> AudioMixer& { return Mixer(); });
 }
 
 HeadlessHost::~HeadlessHost() = default;
@@ -431,6 +435,59 @@ void HeadlessHost::OpenAboutBox(WindowId owner, const std::string& caption,
     if (options_.onBox)
         options_.onBox(box);
     KeepBox(box);
+}
+
+// The changes at the front of the list go to the dialog's controls, in
+// order; the button answer after them closes it.
+int HeadlessHost::RunControlDialog(const ControlDialogRequest& request,
+                                   ControlDialogHandler& handler) {
+    RecordedBox box;
+    box.dialog = true;
+    box.controlDialog = request;
+    box.request = MessageBoxRequest{request.owner, request.caption, "",
+                                    request.cancelLabel ? BoxButtons::OkCancel : BoxButtons::Ok,
+                                    BoxIcon::None};
+    box.at = now_;
+    Echo("dialog", request.caption, "", request.cancelLabel ? "OK/Cancel" : "OK");
+    if (options_.onBox)
+        options_.onBox(box);
+    while (!options_.replies.empty() && options_.replies.front().button == 0) {
+        BoxReply change = options_.replies.front();
+        options_.replies.pop_front();
+        auto control = std::find_if(request.controls.begin(), request.controls.end(),
+                                    [&change](const DialogControl& c) {
+                                        return c.id == change.controlId && c.kind == change.control;
+                                    });
+        if (control == request.controls.end())
+            continue; // no such control in this dialog
+        int value = change.controlValue;
+        switch (control->kind) {
+        case DialogControlKind::Slider:
+            value = std::clamp(value, control->minimum, control->maximum);
+            handler.Changed(control->id, value, kTrackbarThumbTrack);
+            handler.Changed(control->id, value, kTrackbarEndTrack);
+            break;
+        case DialogControlKind::DropList:
+            if (value >= 0 && value < static_cast<int>(control->items.size()))
+                handler.Changed(control->id, value, 0);
+            break;
+        case DialogControlKind::CheckBox:
+            handler.Changed(control->id, value != 0 ? 1 : 0, 0);
+            break;
+        case DialogControlKind::Label:
+            break;
+        }
+    }
+    if (!options_.replies.empty()) {
+        int button = options_.replies.front().button;
+        options_.replies.pop_front();
+        box.answer = button == IdCancel && request.cancelLabel ? IdCancel : IdOk;
+    } else {
+        box.answer = IdOk;
+        box.unanswered = true;
+    }
+    KeepBox(box);
+    return box.answer;
 }
 
 int HeadlessHost::RunDialog(const DialogRequest& request, std::string& text) {

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "platform/audio_mixer.h"
-#include "platform/glyph_fonts.h"
 #include "platform/file_namespace.h"
+#include "platform/glyph_fonts.h"
 #include "platform/host.h"
 #include "platform/launchers.h"
 #include "platform/message_queue.h"
 #include "platform/self_removal.h"
+#include "platform/virtual_mixer.h"
 
 #include <array>
 #include <cstdint>
@@ -41,6 +42,10 @@ struct InputEvent {
 struct BoxReply {
     int button = IdOk;
     std::optional<std::string> text; // Shift-JIS; none = leave the edit as it is
+    // button 0: a change to a control of the open dialog of controls.
+    DialogControlKind control = DialogControlKind::Label;
+    int controlId = 0;
+    int controlValue = 0;
 };
 
 struct RecordedBox;
@@ -70,6 +75,10 @@ struct HeadlessOptions {
     // Everything the mixer plays, as a 44100 Hz 16-bit stereo WAV from the
     // start to FinishAudio (silence included); empty = not written.
     std::filesystem::path audioOut;
+    // The emulated sound card, and where its device values are kept between
+    // runs (empty = not kept).
+    VirtualMixer::Layout soundCard = VirtualMixer::DefaultLayout();
+    std::filesystem::path soundCardFile;
     FontOptions fonts;         // the IPA fonts, or the synthetic test face
     int failProcessStarts = 0; // the first n process starts fail
     int failTimerSets = 0;     // the first n timer requests fail
@@ -84,6 +93,7 @@ struct RecordedBox {
     DialogKind dialogKind = DialogKind::TextInput;
     DialogRequest dialogRequest; // dialogs: the whole request (labels, length)
     std::string dialogTextIn;
+    ControlDialogRequest controlDialog; // a dialog of controls (controls not empty)
     int answer = 0;
     bool unanswered = false; // the list was used up: the default was taken
     std::uint32_t at = 0;
@@ -150,6 +160,10 @@ class HeadlessHost final : public Host {
         DeliverInputDue();
         return queue_.RemoveInput(w, id, button);
     }
+    bool InputArrived() override {
+        DeliverInputDue();
+        return queue_.TakeInputArrived();
+    }
     bool SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) override;
     void KillTimer(WindowId w, std::uint32_t id) override { queue_.KillTimer(w, id); }
 
@@ -165,6 +179,8 @@ class HeadlessHost final : public Host {
     void OpenAboutBox(WindowId owner, const std::string& caption, const std::string& text) override;
     bool IsAboutBoxOpen() const override { return false; }
     int RunDialog(const DialogRequest& request, std::string& text) override;
+    int RunControlDialog(const ControlDialogRequest& request,
+                         ControlDialogHandler& handler) override;
 
     // Menus, cursor, debug windows, display
     void SetMenuBar(WindowId w, const std::vector<MenuBarItem>& bar) override {
@@ -197,6 +213,7 @@ class HeadlessHost final : public Host {
     bool StartSelfRemoval(const SelfRemovalRequest& request) override;
     void DebugOutput(const std::string& line) override;
     AudioMixer& Mixer() override;
+    VirtualMixer& SoundCard() override { return *soundCard_; }
     // Renders the sound up to the present and closes the audio file; false
     // when it could not be written.
     bool FinishAudio();
@@ -260,6 +277,7 @@ class HeadlessHost final : public Host {
     AudioMixer mixer_;
     ClockedAudioRenderer audioClock_;
     std::unique_ptr<WavFileWriter> audioOut_;
+    std::unique_ptr<VirtualMixer> soundCard_;
     std::unique_ptr<FileNamespace> files_;
     std::unique_ptr<RegistryStore> registry_;
     std::unique_ptr<GlyphFonts> fonts_;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <sstream>
 #include <string>
 
 namespace korva {
@@ -26,6 +28,26 @@ int ButtonByName(const std::string& word) {
     return 0;
 }
 
+// "slider ID POS", "list ID ITEM", "check ID STATE": a change to a control.
+std::optional<BoxReply> ControlChange(const std::string& word, const std::string& line) {
+    static const std::pair<const char*, DialogControlKind> kKinds[] = {
+        {"slider", DialogControlKind::Slider},
+        {"list", DialogControlKind::DropList},
+        {"check", DialogControlKind::CheckBox}};
+    for (const auto& kind : kKinds) {
+        if (word != kind.first)
+            continue;
+        std::istringstream fields(line.substr(word.size()));
+        BoxReply reply;
+        reply.button = 0;
+        reply.control = kind.second;
+        if (!(fields >> reply.controlId >> reply.controlValue))
+            return std::nullopt;
+        return reply;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::deque<BoxReply> ParseReplies(std::string_view text) {
@@ -45,6 +67,10 @@ std::deque<BoxReply> ParseReplies(std::string_view text) {
         line = line.substr(start);
         std::size_t space = line.find(' ');
         std::string word = Lower(line.substr(0, space));
+        if (auto change = ControlChange(word, line)) {
+            replies.push_back(*change);
+            continue;
+        }
         int button = ButtonByName(word);
         if (button == 0)
             continue; // an unknown word answers nothing

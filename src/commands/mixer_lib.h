@@ -1,0 +1,10 @@
+// The mixer lib's sub-commands (KORVA only).
+#pragma once
+
+namespace korva {
+
+struct Engine;
+
+void FillMixerLib(Engine& e);
+
+} // namespace korva
