@@ -112,7 +112,7 @@ TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
 }
 
 // Headless with an audio file: the tune sounds from the start, the chime once
-// the message is read, and both are in the file.
+// an answer is taken, and both are in the file.
 TEST_F(DemoScriptTest, TheTuneAndTheChimeAreInTheAudioFile) {
     Options().maxMillis = 60000;
     Options().audioOut = Root() / "played.wav";
