@@ -244,7 +244,7 @@ void FeedBmp(Input in) {
         MakeSurface(e, 4, 8, 32, 24);
         LoadGrph24(e, "X.BMP", 3, -1, 0);
         LoadGrph24(e, "X.BMP", 3, 5, 0);
-        LoadGrph256(e, "X.BMP", 4, 0, PaletteDestination::IntoVars(2100), -1, 0, 0, 0, 0);
+        LoadGrph256(e, "X.BMP", 4, 0, PaletteDestination::IntoVars(1200), -1, 0, 0, 0, 0);
         LoadGrph256(e, "X.BMP", 4, 1, PaletteDestination::IntoTable(e.palette.baseColorTable), 7, 0,
                     3, 2, 16);
         LoadGrph256To24(e, "X.BMP", 3, -1, 0);

@@ -8,8 +8,10 @@ cd "$(dirname "$0")/.."
 runs="${1:-2000}"
 shift || true
 tools/setup-debian.sh
-CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_FUZZ=ON -DKORVA_WERROR=ON \
-  -DKORVA_TESTS=OFF -DKORVA_BENCH=OFF -DKORVA_DESKTOP=OFF >/dev/null
+# Warnings stay warnings here: this build is for faults, the others hold the
+# warnings to errors.
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_FUZZ=ON \
+  -DKORVA_WERROR=OFF -DKORVA_TESTS=OFF -DKORVA_BENCH=OFF -DKORVA_DESKTOP=OFF >/dev/null
 cmake --build build-fuzz -j "${KORVA_JOBS:-$(nproc)}"
 targets=("$@")
 # Every target the build made, unless some are named.

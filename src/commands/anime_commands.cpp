@@ -109,9 +109,7 @@ int CmdSetWaitAnime(Engine& e) {
 // _set_wait_anime1: V a, V colour, V x, V y, V w, V h.
 int CmdSetWaitAnimeFill(Engine& e) {
     e.scriptIP += 4;
-    std::array<int, 6> v{};
-    for (int& value : v)
-        value = EvalInt(e);
+    const auto v = ReadValues<6>(e);
     if (e.operandFault)
         return 0;
     SetWaitAnimeFill(e, v[0], v[1], v[2], v[3], v[4], v[5]);
@@ -121,9 +119,7 @@ int CmdSetWaitAnimeFill(Engine& e) {
 // _set_wait_anime2: V a, V src, V sx, V sy, V w, V h, V target, V x, V y.
 int CmdSetWaitAnimeCopy(Engine& e) {
     e.scriptIP += 4;
-    std::array<int, 9> v{};
-    for (int& value : v)
-        value = EvalInt(e);
+    const auto v = ReadValues<9>(e);
     if (e.operandFault)
         return 0;
     SetWaitAnimeCopy(e, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);

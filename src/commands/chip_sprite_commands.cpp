@@ -33,9 +33,7 @@ enum class Cut { Chip, Sprite8, Sprite24 };
 // V w, V h.
 template <Cut C> int CmdGet(Engine& e) {
     e.scriptIP += 4;
-    std::array<int, 7> v{};
-    for (int& value : v)
-        value = EvalInt(e);
+    const auto v = ReadValues<7>(e);
     if (e.operandFault)
         return 0;
     // Named values rather than a structured binding: Clang 14 cannot capture
@@ -62,9 +60,7 @@ template <Cut C> int CmdGet(Engine& e) {
 // V w, V h.
 template <int Refresh> int CmdPutChip(Engine& e) {
     e.scriptIP += 4;
-    std::array<int, 9> v{};
-    for (int& value : v)
-        value = EvalInt(e);
+    const auto v = ReadValues<9>(e);
     if (e.operandFault)
         return 0;
     PutChip(e, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], Refresh);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "commands/command_records.h"
+#include "core/operands.h"
 
 #include <array>
 #include <functional>
@@ -35,6 +36,17 @@ int QuitAfterServiceBox(Engine& e);
 bool RetryCancelLoop(Engine& e, const std::function<bool()>& service, const std::string& sjisText);
 // The same as a command's result: 0 after success, -1 after Cancel.
 int RetryOrQuit(Engine& e, const std::function<bool()>& service, const std::string& sjisText);
+
+// --- Operands ----------------------------------------------------------------
+
+// N value operands read in order, as the commands with fixed value lists
+// take them (the caller checks operandFault afterwards).
+template <std::size_t N> std::array<int, N> ReadValues(Engine& e) {
+    std::array<int, N> values{};
+    for (int& v : values)
+        v = EvalInt(e);
+    return values;
+}
 
 // --- The optional result variable --------------------------------------------
 

@@ -73,31 +73,83 @@ struct ExprResult {
 
 // ScriptVars[index] read without a call when the index is in range; the
 // checked read logs one that is not.
-std::int32_t VarAt(Engine& e, std::int32_t index) {
+[[gnu::always_inline]] inline std::int32_t VarAt(Engine& e, std::int32_t index) {
     if (index >= 0 && static_cast<std::size_t>(index) < e.scriptVars.size())
         return e.scriptVars[static_cast<std::size_t>(index)];
     return GetVar(e, index);
 }
 
-// The evaluator shared by EvalInt and EvalVarRef. It walks a local pointer
-// over the running text, bounded by the text's end (nothing that runs inside
-// an expression changes the text). The two stacks are locals that are not
-// cleared: every entry is written before it is read.
-ExprResult Evaluate(Engine& e) {
-    const std::uint8_t* const base = e.runningText->data();
-    const std::uint8_t* const end = base + e.runningText->size();
-    if (e.scriptIP > e.runningText->size()) {
-        OperandPastText(e);
-        return {};
+// The items that pop two entries (a below, b on top) and push one result
+// that names no variable.
+bool IsBinary(std::uint8_t item) {
+    return item >= 0x88 && item <= 0x9B && item != 0x9A;
+}
+// `varA` is the variable a names (the assignment's left side).
+std::int32_t Binary(Engine& e, std::uint8_t item, std::int32_t a, std::int32_t varA,
+                    std::int32_t b) {
+    const auto ua = static_cast<std::uint32_t>(a);
+    const auto ub = static_cast<std::uint32_t>(b);
+    switch (item) {
+    case 0x88:
+        return Wrap(ua * ub);
+    case 0x89:
+        return Divide(e, a, b);
+    case 0x8A:
+        return Remainder(e, a, b);
+    case 0x8B:
+        return Wrap(ua + ub);
+    case 0x8C:
+        return Wrap(ua - ub);
+    case 0x8D:
+        return Wrap(ua << (ub & 31));
+    case 0x8E:
+        return a >> (b & 31);
+    case 0x8F:
+        return a >= b;
+    case 0x90:
+        return a > b;
+    case 0x91:
+        return a <= b;
+    case 0x92:
+        return a < b;
+    case 0x93:
+        return a == b;
+    case 0x94:
+        return a != b;
+    case 0x95:
+        return a & b;
+    case 0x96:
+        return a ^ b;
+    case 0x97:
+        return a | b;
+    case 0x98:
+        return a != 0 && b != 0;
+    case 0x99:
+        return a != 0 || b != 0;
+    case 0x9B:
+        SetVar(e, varA, b);
+        return b;
+    default:
+        return 0;
     }
-    const std::uint8_t* p = base + e.scriptIP;
-    // Most operands are one constant or one variable: 01 or 02, its word, 00.
-    if (end - p >= 6 && p[5] == 0x00 && (p[0] == 0x01 || p[0] == 0x02)) {
-        const std::int32_t word = Wrap(ReadU32(p + 1));
-        e.scriptIP += 6;
-        return p[0] == 0x01 ? ExprResult{word, -1} : ExprResult{VarAt(e, word), word};
-    }
+}
 
+// One operand of a simple expression: 01 or 02 and its word, read as an
+// item; its value and the variable it names.
+[[gnu::always_inline]] inline ExprResult SimpleOperand(Engine& e, const std::uint8_t* p) {
+    const std::int32_t word = Wrap(ReadU32(p + 1));
+    return p[0] == 0x01 ? ExprResult{word, -1} : ExprResult{VarAt(e, word), word};
+}
+bool IsSimpleOperand(const std::uint8_t* p) {
+    return p[0] == 0x01 || p[0] == 0x02;
+}
+
+// The evaluator on its two stacks, from p on (inside the running text, whose
+// bytes run from base to end). The stacks are locals that are not cleared:
+// every entry is written before it is read.
+[[gnu::noinline]] ExprResult EvaluateOnStacks(Engine& e, const std::uint8_t* const base,
+                                              const std::uint8_t* p,
+                                              const std::uint8_t* const end) {
     std::array<std::int32_t, kExprStackSize> value;
     std::array<std::int32_t, kExprStackSize> var;
     std::size_t top = 0; // the base slot is entry 0
@@ -163,72 +215,8 @@ ExprResult Evaluate(Engine& e) {
             break;
         }
         default:
-            if (item >= 0x88 && item <= 0x9B && item != 0x9A) {
-                std::int32_t a = value[below];
-                std::int32_t b = value[t];
-                auto ua = static_cast<std::uint32_t>(a);
-                auto ub = static_cast<std::uint32_t>(b);
-                std::int32_t r = 0;
-                switch (item) {
-                case 0x88:
-                    r = Wrap(ua * ub);
-                    break;
-                case 0x89:
-                    r = Divide(e, a, b);
-                    break;
-                case 0x8A:
-                    r = Remainder(e, a, b);
-                    break;
-                case 0x8B:
-                    r = Wrap(ua + ub);
-                    break;
-                case 0x8C:
-                    r = Wrap(ua - ub);
-                    break;
-                case 0x8D:
-                    r = Wrap(ua << (ub & 31));
-                    break;
-                case 0x8E:
-                    r = a >> (b & 31);
-                    break;
-                case 0x8F:
-                    r = a >= b;
-                    break;
-                case 0x90:
-                    r = a > b;
-                    break;
-                case 0x91:
-                    r = a <= b;
-                    break;
-                case 0x92:
-                    r = a < b;
-                    break;
-                case 0x93:
-                    r = a == b;
-                    break;
-                case 0x94:
-                    r = a != b;
-                    break;
-                case 0x95:
-                    r = a & b;
-                    break;
-                case 0x96:
-                    r = a ^ b;
-                    break;
-                case 0x97:
-                    r = a | b;
-                    break;
-                case 0x98:
-                    r = (a != 0 && b != 0);
-                    break;
-                case 0x99:
-                    r = (a != 0 || b != 0);
-                    break;
-                case 0x9B:
-                    SetVar(e, var[below], b);
-                    r = b;
-                    break;
-                }
+            if (IsBinary(item)) {
+                const std::int32_t r = Binary(e, item, value[below], var[below], value[t]);
                 top = below;
                 value[top] = r;
                 var[top] = -1;
@@ -237,6 +225,33 @@ ExprResult Evaluate(Engine& e) {
             break;
         }
     }
+}
+
+// The evaluator shared by EvalInt and EvalVarRef. It walks a local pointer
+// over the running text, bounded by the text's end (nothing that runs inside
+// an expression changes the text). Most operands are one constant or one
+// variable (01 or 02, its word, 00), or two of them and one binary item, as
+// in a loop's test: those are read here without the stacks.
+[[gnu::always_inline]] inline ExprResult Evaluate(Engine& e) {
+    const std::uint8_t* const base = e.runningText->data();
+    const std::uint8_t* const end = base + e.runningText->size();
+    if (e.scriptIP > e.runningText->size()) {
+        OperandPastText(e);
+        return {};
+    }
+    const std::uint8_t* p = base + e.scriptIP;
+    if (end - p >= 6 && p[5] == 0x00 && IsSimpleOperand(p)) {
+        e.scriptIP += 6;
+        return SimpleOperand(e, p);
+    }
+    if (end - p >= 12 && p[11] == 0x00 && IsBinary(p[10]) && IsSimpleOperand(p) &&
+        IsSimpleOperand(p + 5)) {
+        const ExprResult a = SimpleOperand(e, p);
+        const ExprResult b = SimpleOperand(e, p + 5);
+        e.scriptIP += 12;
+        return {Binary(e, p[10], a.value, a.var, b.value), -1};
+    }
+    return EvaluateOnStacks(e, base, p, end);
 }
 
 } // namespace

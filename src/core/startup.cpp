@@ -21,6 +21,7 @@
 #include "files/text_lines.h"
 #include "platform/file_namespace.h"
 #include "platform/sjis.h"
+#include "removal/install_folder.h"
 
 #include <algorithm>
 
@@ -352,6 +353,14 @@ int InitNext(Engine& e) {
 
     if (!ReadFolderFromRegistry(e, 9, e.paths.installDir))
         return 0;
+    // The removal program deletes inside that folder: a damaged or hostile
+    // value must never aim it at anything but the installation it runs from.
+    if (e.profile.kind == ProgramKind::Peltan && !e.paths.installDir.empty() &&
+        !InstallFolderHoldsProgram(e, e.paths.installDir)) {
+        AppMessageBox(e, e.paths.installDir + Sjis(" はインストール先ではありません"),
+                      BoxButtons::Ok);
+        return 0;
+    }
     ReadFolderFromRegistry(e, 15, e.paths.cdromDir);
 
     if (!OpenArchiveAtStartup(e))

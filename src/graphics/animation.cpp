@@ -41,7 +41,7 @@ void RunSlot(Engine& e, int index, AnimeSlot& s) {
             return;
         }
         const std::span<const std::int32_t> rest(s.data.data() + pc, kAnimeDataWords - pc);
-        const int length = code == kRecordPause || code == kRecordJump ? 2 : DrawRecordLength(code);
+        const int length = code == kRecordPause || code == kRecordJump ? 2 : DrawOpcodeLength(code);
         if (length == 0 || rest.size() < static_cast<std::size_t>(length)) {
             ReportOnce(e, kLogAnimeProgram,
                        "animation slot " + std::to_string(index) + ": bad record " +
@@ -58,7 +58,7 @@ void RunSlot(Engine& e, int index, AnimeSlot& s) {
             s.pc = rest[1];
             continue;
         }
-        RunDrawRecord(e, rest.first(static_cast<std::size_t>(length)));
+        RunDrawOpcode(e, rest.first(static_cast<std::size_t>(length)));
         s.pc += length;
         if (s.mode != 1)
             return; // a record's box or a handler stopped the slot
@@ -177,7 +177,8 @@ AnimeDataResult SetAnimeData(Engine& e, int slot, std::int64_t start,
                              std::span<const std::int32_t> values) {
     if (!IsAnimeSlot(slot))
         return AnimeDataResult::BadSlot;
-    if (start < 0 || start + static_cast<std::int64_t>(values.size()) > kAnimeDataWords)
+    if (start < 0 || start >= kAnimeDataWords ||
+        start + static_cast<std::int64_t>(values.size()) > kAnimeDataWords)
         return AnimeDataResult::TooMuchData;
     AnimeSlot& s = e.anime.slots[static_cast<std::size_t>(slot)];
     for (std::size_t i = 0; i < values.size(); ++i)

@@ -63,8 +63,8 @@ bool SetAnimeState(Engine& e, int slot, int mode, int start, int wait);
 // Bit 11 from the first value, bit 0 from the last: mask = mask * 2 | value.
 bool SetAnimeMask(Engine& e, int slot, std::span<const std::int32_t, kAnimePhases> values);
 enum class AnimeDataResult { Stored, BadSlot, TooMuchData };
-// data[start], data[start + 1], ... = values; refused whole when they would
-// run past index 2047.
+// data[start], data[start + 1], ... = values; refused whole when the start
+// or the values would lie past index 2047.
 AnimeDataResult SetAnimeData(Engine& e, int slot, std::int64_t start,
                              std::span<const std::int32_t> values);
 // m from 1 to 32: slots 0 to m - 1 run.

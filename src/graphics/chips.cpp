@@ -108,6 +108,14 @@ void ChipClear(Engine& e, int slot) {
     SlotClear(e.chips, slot);
 }
 
+void ChipCloseGap(Engine& e, std::uint32_t to, std::uint32_t from) {
+    SlotCloseGap(e.chips, to, from);
+}
+
+void ChipOpenGap(Engine& e, std::uint32_t at, std::uint32_t bytes, int firstEntry, int lastEntry) {
+    SlotOpenGap(e.chips, at, bytes, firstEntry, lastEntry);
+}
+
 int GetChip(Engine& e, int surface, int slot, int key, int x, int y, int w, int h) {
     Surface* s = SurfaceAt(e, surface);
     if (!s)

@@ -23,6 +23,9 @@ void ChipFree(Engine& e);
 // A new zeroed pool of `bytes` (0 only frees): 1, or 0 after Cancel.
 int ChipAlloc(Engine& e, std::int64_t bytes);
 void ChipClear(Engine& e, int slot);
+// The two block moves behind every change of the pool.
+void ChipCloseGap(Engine& e, std::uint32_t to, std::uint32_t from);
+void ChipOpenGap(Engine& e, std::uint32_t at, std::uint32_t bytes, int firstEntry, int lastEntry);
 // Cuts (x, y, w, h) of the surface into the slot: 1, or 0 when it does not
 // fit (the slot's old chip is gone either way). Pixels outside the surface
 // are cut as 0.

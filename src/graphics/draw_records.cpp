@@ -54,7 +54,7 @@ bool SameLayout(const Surface& a, const Surface& b) {
 
 } // namespace
 
-int DrawRecordLength(std::int32_t code) {
+int DrawOpcodeLength(std::int32_t code) {
     if (code >= 0)
         return kSpriteRecordWords;
     switch (code) {
@@ -129,10 +129,10 @@ void SwapSurfacePixels(Engine& e, int a, int b) {
     std::swap(sa->dib, sb->dib);
 }
 
-int RunDrawRecord(Engine& e, std::span<const std::int32_t> record) {
+int RunDrawOpcode(Engine& e, std::span<const std::int32_t> record) {
     const std::int32_t code = record[0];
-    if (record.size() < static_cast<std::size_t>(DrawRecordLength(code)) ||
-        DrawRecordLength(code) == 0)
+    if (record.size() < static_cast<std::size_t>(DrawOpcodeLength(code)) ||
+        DrawOpcodeLength(code) == 0)
         return 0;
     const std::int32_t* d = record.data() + 1;
     if (code >= 0) {
@@ -243,13 +243,13 @@ int RunDrawList(Engine& e, std::span<const std::int32_t> list) {
         // value is a sprite record.
         const bool drawing = code <= -4 && code >= -42;
         const std::size_t length =
-            drawing ? static_cast<std::size_t>(DrawRecordLength(code)) : kSpriteRecordWords;
+            drawing ? static_cast<std::size_t>(DrawOpcodeLength(code)) : kSpriteRecordWords;
         if (list.size() - at < length) {
             ReportOnce(e, kLogPixelRange, "draw list: a record runs past its data");
             break;
         }
         if (drawing || code >= 0) {
-            result = RunDrawRecord(e, list.subspan(at, length));
+            result = RunDrawOpcode(e, list.subspan(at, length));
         } else {
             result = 0; // a negative sprite number names no sprite
         }

@@ -20,13 +20,13 @@ constexpr std::int32_t kSpriteRecordWords = 5;
 // Words of the drawing record with this code (a sprite record for 0 or
 // more), or 0 for a code that is no drawing record (-3 and above -4, below
 // -46).
-int DrawRecordLength(std::int32_t code);
+int DrawOpcodeLength(std::int32_t code);
 
 // Runs one drawing record whose words (code first) are all there; its
 // result: what ClsRect or CopyRect gave, else 0. A fill or copy with an
 // effect draws what it draws at once; no timed dissolve is started, and a
 // pending one is left as it was.
-int RunDrawRecord(Engine& e, std::span<const std::int32_t> record);
+int RunDrawOpcode(Engine& e, std::span<const std::int32_t> record);
 
 // Exchanges the pixels of two surfaces; refused (logged) unless both have
 // the same size, depth and pitch.

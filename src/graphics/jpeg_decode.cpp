@@ -406,11 +406,13 @@ void InverseDct(Block& block) {
         Idct8OrFlat(block.data() + col, 8, 8);
 }
 
+// v < 0 gives 0, v > 255 gives 255.
 inline std::uint8_t ClampGrey(std::int32_t v) {
-    return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
 }
+// s < 0 gives 0, s >= 4096 gives 255, else s >> 4 (4095 >> 4 is 255).
 inline std::uint8_t ClampScaled(std::int32_t s) {
-    return static_cast<std::uint8_t>(s < 0 ? 0 : s >= 4096 ? 255 : s >> 4);
+    return static_cast<std::uint8_t>(std::clamp(s, 0, 4095) >> 4);
 }
 
 struct Output {
@@ -429,14 +431,16 @@ void WriteMcu(const Output& out, const std::array<Block, 6>& blocks, int top, in
               int cols) {
     for (int i = 0; i < rows; ++i) {
         std::uint8_t* p = out.Pixel(top + i, left);
+        const Block* lumaRow = blocks.data() + (i / 8) * H;
+        const int at = (i % 8) * 8;
+        const std::int16_t* cbRow = blocks[H * V].data() + (i / V) * 8;
+        const std::int16_t* crRow = blocks[H * V + 1].data() + (i / V) * 8;
         for (int j = 0; j < cols; ++j, p += 3) {
-            const Block& yb = blocks[static_cast<std::size_t>((i / 8) * H + j / 8)];
-            const std::int32_t y = yb[static_cast<std::size_t>((i % 8) * 8 + j % 8)];
+            const std::int32_t y = lumaRow[j / 8][static_cast<std::size_t>(at + j % 8)];
             if constexpr (!Color) {
                 p[0] = p[1] = p[2] = ClampGrey(y);
             } else {
-                const std::size_t at = static_cast<std::size_t>((i / V) * 8 + j / H);
-                const std::int32_t cb = blocks[H * V][at], cr = blocks[H * V + 1][at];
+                const std::int32_t cb = cbRow[j / H], cr = crRow[j / H];
                 p[0] = ClampScaled(16 * y + 24 * cb);
                 p[1] = ClampScaled(16 * y - 9 * cb - 12 * cr);
                 p[2] = ClampScaled(16 * y + 20 * cr);

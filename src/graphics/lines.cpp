@@ -27,14 +27,22 @@ template <int Bytes> void DrawClipped(const LineTarget& t, LineSegment s) {
     if (!ClipSegment(s, t.width, t.height))
         return;
     const std::int64_t dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+    // Runs along one axis: the order of equal-coloured pixels does not
+    // matter, so they are drawn from the smaller end, up to where the
+    // section ends.
     if (dx == 0) {
-        const std::int64_t step = dy < 0 ? -1 : 1;
-        for (std::int64_t k = 0, y = s.y1; k <= std::abs(dy); ++k, y += step)
+        std::int64_t end = std::max(s.y1, s.y2);
+        if (t.grid.pitch > 0)
+            end = std::min(end, t.grid.size / t.grid.pitch);
+        for (std::int64_t y = std::min(s.y1, s.y2); y <= end; ++y)
             PutPixel<Bytes>(t, s.x1, y);
         return;
     }
     if (dy == 0) {
-        for (std::int64_t x = std::min(s.x1, s.x2); x <= std::max(s.x1, s.x2); ++x)
+        std::int64_t end = std::max(s.x1, s.x2);
+        if (t.grid.pitch >= 0)
+            end = std::min(end, t.grid.size / Bytes);
+        for (std::int64_t x = std::min(s.x1, s.x2); x <= end; ++x)
             PutPixel<Bytes>(t, x, s.y1);
         return;
     }
@@ -42,8 +50,30 @@ template <int Bytes> void DrawClipped(const LineTarget& t, LineSegment s) {
     const std::int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
     const std::int64_t minor = xMajor ? std::abs(dy) : std::abs(dx);
     const std::int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    std::int64_t x = s.x1, y = s.y1, error = 0;
-    for (std::int64_t k = 0; k <= major; ++k) {
+    // Pixel k lies at major offset k and minor offset floor(k * m / M). Only
+    // the k whose major coordinate can still fall inside the section are
+    // visited, so sizes far beyond the section cost no time; the pixels
+    // drawn are the same.
+    const std::int64_t c1 = xMajor ? s.x1 : s.y1;
+    const std::int64_t step = xMajor ? sx : sy;
+    std::int64_t first = 0, last = major;
+    // (With a negative pitch a far column can come back into the section.)
+    const std::int64_t unit = xMajor ? (t.grid.pitch >= 0 ? Bytes : 0) : t.grid.pitch;
+    if (unit > 0) {
+        const std::int64_t limit = t.grid.size / unit; // coordinates at or past it lie outside
+        if (step > 0)
+            last = std::min(last, limit - c1);
+        else
+            first = std::max(first, c1 - limit);
+    }
+    if (last < first)
+        return;
+    const auto product = static_cast<unsigned __int128>(first) * static_cast<std::uint64_t>(minor);
+    std::int64_t error = static_cast<std::int64_t>(product % static_cast<std::uint64_t>(major));
+    const auto offset = static_cast<std::int64_t>(product / static_cast<std::uint64_t>(major));
+    std::int64_t x = xMajor ? s.x1 + sx * first : s.x1 + sx * offset;
+    std::int64_t y = xMajor ? s.y1 + sy * offset : s.y1 + sy * first;
+    for (std::int64_t k = first; k <= last; ++k) {
         error += minor;
         PutPixel<Bytes>(t, x, y);
         if (error >= major) {

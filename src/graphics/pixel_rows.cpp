@@ -1,3 +1,4 @@
+// The fast row loops, each of which must give its plain loop's bytes.
 #include "graphics/pixel_rows.h"
 
 #include <algorithm>
@@ -49,9 +50,10 @@ bool Overlapping(const std::uint8_t* d, const std::uint8_t* s, std::int64_t byte
 
 // 32 bytes as one value of the compiler's vector extension: comparisons give
 // all ones or zero per byte. Loads and stores go through memcpy (unaligned).
-// The helpers that pass it are internal and inlined, so GCC's note that such
-// values pass differently with and without AVX concerns no call here.
-#if defined(__GNUC__) && !defined(__clang__)
+// Every function that takes or gives one is always inlined (no lambdas): an
+// AVX2 clone calling one compiled without AVX would disagree on how the value
+// passes, which is what the compilers' note warns of.
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 using Vec32 = std::int8_t __attribute__((vector_size(32)));
@@ -113,12 +115,20 @@ struct ColorPatterns {
 // equals the key. Five reads at -2 to +2 compare, for every byte, itself and
 // its neighbours with the key bytes of their phases; each byte takes the
 // two neighbours inside its own pixel and the masks let the others pass.
+// Whether each of the 32 bytes from s + offset equals the key byte of its
+// phase (s has phase p).
+[[gnu::always_inline]] inline Vec32 EqualsKey(const std::uint8_t* s, int offset,
+                                              const ColorPatterns& key, int p) {
+    return LoadVec(s + offset) == key.at[(p + offset + 3) % 3];
+}
+
 [[gnu::always_inline]] inline Vec32 KeyPixels(const std::uint8_t* s, const ColorPatterns& key,
                                               int p, const PhaseMasks& m) {
-    auto equal = [&](int offset) { return LoadVec(s + offset) == key.at[(p + offset + 3) % 3]; };
-    const Vec32 withNext = (equal(1) | m.last) & (equal(2) | m.notFirst);
-    const Vec32 withPrevious = (equal(-1) | m.first) & (equal(-2) | m.notLast);
-    return equal(0) & withNext & withPrevious;
+    const Vec32 withNext =
+        (EqualsKey(s, 1, key, p) | m.last) & (EqualsKey(s, 2, key, p) | m.notFirst);
+    const Vec32 withPrevious =
+        (EqualsKey(s, -1, key, p) | m.first) & (EqualsKey(s, -2, key, p) | m.notLast);
+    return EqualsKey(s, 0, key, p) & withNext & withPrevious;
 }
 
 [[gnu::always_inline]] inline void Blend(std::uint8_t* d, const std::uint8_t* s, Vec32 keep) {
@@ -193,19 +203,19 @@ std::int64_t KeyedRow24Words(std::uint8_t* d, const std::uint8_t* s, std::int64_
 // each store's phase.
 [[gnu::always_inline]] inline void FillRun24(std::uint8_t* d, std::int64_t bytes,
                                              const ColorPatterns& pattern) {
-    auto at = [&](std::int64_t offset) { return pattern.at[offset % 3]; };
-    StoreVec(d, pattern.at[0]);
+    const Vec32* at = pattern.at; // the pattern for a store at offset k is at[k % 3]
+    StoreVec(d, at[0]);
     std::int64_t i = static_cast<std::int64_t>(
         (kVecBytes - reinterpret_cast<std::uintptr_t>(d) % kVecBytes) % kVecBytes);
-    const Vec32 v0 = at(i), v1 = at(i + kVecBytes), v2 = at(i + 2 * kVecBytes);
+    const Vec32 v0 = at[i % 3], v1 = at[(i + kVecBytes) % 3], v2 = at[(i + 2 * kVecBytes) % 3];
     for (; i + 3 * kVecBytes <= bytes; i += 3 * kVecBytes) {
         StoreVec(d + i, v0);
         StoreVec(d + i + kVecBytes, v1);
         StoreVec(d + i + 2 * kVecBytes, v2);
     }
     for (; i + kVecBytes <= bytes; i += kVecBytes)
-        StoreVec(d + i, at(i));
-    StoreVec(d + bytes - kVecBytes, at(bytes - kVecBytes));
+        StoreVec(d + i, at[i % 3]);
+    StoreVec(d + bytes - kVecBytes, at[(bytes - kVecBytes) % 3]);
 }
 
 } // namespace

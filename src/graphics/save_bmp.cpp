@@ -78,7 +78,9 @@ int SaveBmp(Engine& e, int slot, int x, int y, int w, int h, const std::string& 
     bool outside =
         x < 0 || y < 0 || std::int64_t{x} + w > s->width || std::int64_t{y} + h > s->height;
     std::size_t at = static_cast<std::size_t>(offBits);
-    for (std::int64_t row = std::int64_t{y} + h - 1; row >= y; --row, at += padded) {
+    // A rectangle without width has no bytes to copy, however many rows it has.
+    const std::int64_t lastRow = rowBytes > 0 ? std::int64_t{y} + h - 1 : std::int64_t{y} - 1;
+    for (std::int64_t row = lastRow; row >= y; --row, at += padded) {
         const std::int64_t start = row * s->pitch + xOffset;
         const std::int64_t first = std::max<std::int64_t>(start, 0);
         const std::int64_t end = std::min(start + rowBytes, size);

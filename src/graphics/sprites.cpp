@@ -79,8 +79,8 @@ int Capture(Engine& e, int surface, int n, int key, int x, int y, int w, int h, 
         return 0;
     }
     const std::vector<std::uint8_t> rows = CaptureRows(e, *s, x, y, w, h, bytes);
-    const std::int64_t rowBytes = std::int64_t{w} * bytes;
-    const std::int64_t measured = EncodeSprite(rowBytes, h, key, rows.data(), rowBytes, nullptr);
+    auto code = bytes == 3 ? &EncodeSprite24 : &EncodeSprite8;
+    const std::int64_t measured = code(w, h, key, nullptr, rows.data(), 0, false);
     const std::int64_t coded = (measured + 3) & ~std::int64_t{3};
     SlotEntry entry;
     entry.key = key;
@@ -93,7 +93,7 @@ int Capture(Engine& e, int surface, int n, int key, int x, int y, int w, int h, 
         return 0;
     }
     entry = e.sprites.Entry(n);
-    EncodeSprite(rowBytes, h, key, rows.data(), rowBytes, e.sprites.block.data() + entry.address);
+    code(w, h, key, e.sprites.block.data() + entry.address, rows.data(), 0, true);
     return 1;
 }
 
@@ -207,6 +207,15 @@ void FreeSpriteMemory(Engine& e) {
 
 void SpriteClear(Engine& e, int n) {
     SlotClear(e.sprites, n);
+}
+
+void SpriteInsertGap(Engine& e, std::uint32_t at, std::uint32_t bytes, int firstEntry,
+                     int endEntry) {
+    SlotOpenGap(e.sprites, at, bytes, firstEntry, endEntry);
+}
+
+void SpriteRemoveGap(Engine& e, std::uint32_t to, std::uint32_t from) {
+    SlotCloseGap(e.sprites, to, from);
 }
 
 std::int64_t EncodeSprite(std::int64_t rowBytes, std::int64_t height, int key,

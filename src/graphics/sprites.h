@@ -33,6 +33,24 @@ void SpriteClear(Engine& e, int n);
 std::int64_t EncodeSprite(std::int64_t rowBytes, std::int64_t height, int key,
                           const std::uint8_t* source, std::int64_t pitch, std::uint8_t* out);
 
+// The coder as the sprite routines call it: `width` pixels of 1 or 3 bytes,
+// rows `skip` bytes apart beyond their own bytes; write false only measures.
+inline std::int64_t EncodeSprite8(int width, int height, int key, std::uint8_t* destination,
+                                  const std::uint8_t* source, std::int64_t skip, bool write) {
+    return EncodeSprite(width, height, key, source, width + skip, write ? destination : nullptr);
+}
+inline std::int64_t EncodeSprite24(int width, int height, int key, std::uint8_t* destination,
+                                   const std::uint8_t* source, std::int64_t skip, bool write) {
+    const std::int64_t rowBytes = 3 * std::int64_t{width};
+    return EncodeSprite(rowBytes, height, key, source, rowBytes + skip,
+                        write ? destination : nullptr);
+}
+
+// The block edits of the sprite memory.
+void SpriteInsertGap(Engine& e, std::uint32_t at, std::uint32_t bytes, int firstEntry,
+                     int endEntry);
+void SpriteRemoveGap(Engine& e, std::uint32_t to, std::uint32_t from);
+
 int GetSprite(Engine& e, int surface, int n, int key, int x, int y, int w, int h);
 int GetSprite24(Engine& e, int surface, int n, int key, int x, int y, int w, int h);
 void PutSprite(Engine& e, int n, int surface, int x, int y, int update);

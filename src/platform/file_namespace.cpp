@@ -385,37 +385,47 @@ void MapDriveTable(FileNamespace& files, const DriveTable& table) {
 // --- What may change ---------------------------------------------------------
 
 bool FileNamespace::MayChange(const WinPath& path, const fs::path& host, bool throughLink) const {
-    if (path.leftRoot)
+    auto refuse = [&](const char* reason) {
+        lastRefusal_ = {host, reason};
         return false;
+    };
+    if (path.leftRoot)
+        return refuse("the path leaves its drive above the root");
     auto d = static_cast<std::size_t>(path.drive - 'A');
     if (!drives_[d] || path.components.empty())
-        return false; // a drive's root itself is never created or removed
+        return refuse("a drive's root is never created or removed");
     std::error_code ec;
     fs::path root = CanonicalOr(*drives_[d]);
     fs::path parent = fs::canonical(host.parent_path(), ec);
     if (ec || !IsWithin(parent, root))
-        return false;
+        return refuse("a link leads out of the drive");
     fs::path target = parent / host.filename();
     if (throughLink && fs::is_symlink(fs::symlink_status(host, ec))) {
         target = CanonicalOr(host);
         if (!IsWithin(target, root))
-            return false;
+            return refuse("a link leads out of the drive");
     }
     if (kinds_[d] == DriveKind::Fixed)
         return true;
     for (const fs::path& allowed : writableFolders_)
         if (IsWithin(target.parent_path(), allowed))
             return true;
-    return false;
+    return refuse("the drive is read-only");
 }
 
 std::optional<fs::path> FileNamespace::ChangeTarget(std::string_view winPath, bool forCreate,
                                                     bool throughLink) const {
     auto parsed = Parse(winPath);
-    if (!parsed)
+    if (!parsed) {
+        lastRefusal_ = {std::nullopt, "the name is not a path the system accepts"};
         return std::nullopt;
+    }
     auto host = Resolve(*parsed, forCreate);
-    if (!host || !MayChange(*parsed, *host, throughLink))
+    if (!host) {
+        lastRefusal_ = {std::nullopt, kNoHostFolder};
+        return std::nullopt;
+    }
+    if (!MayChange(*parsed, *host, throughLink))
         return std::nullopt;
     return host;
 }
@@ -427,10 +437,8 @@ std::optional<fs::path> FileNamespace::CreateTarget(std::string_view winPath) co
         lastRefusal_ = {std::nullopt, kNoHostFolder};
         return std::nullopt;
     }
-    if (!MayChange(*parsed, *host, true)) {
-        lastRefusal_ = {*host, "the drive or folder does not take writes"};
-        return std::nullopt;
-    }
+    if (!MayChange(*parsed, *host, true))
+        return std::nullopt; // MayChange keeps its reason
     return host;
 }
 

@@ -123,7 +123,8 @@ class FileNamespace {
     HostFile Create(std::string_view winPath) const;
     // As Create, through a temporary file that Commit renames into place.
     ReplacementFile CreateReplacement(std::string_view winPath) const;
-    // Why the last Create or CreateReplacement that failed was refused.
+    // Why the last change that failed was refused (a Create or
+    // CreateReplacement, or one of the changes below).
     const WriteRefusal& LastWriteRefusal() const { return lastRefusal_; }
 
     bool Exists(std::string_view winPath) const;

@@ -128,7 +128,13 @@ const GlyphBits& GlyphFonts::CachedGlyph(const Font& f, std::uint16_t code) {
     if (it != cache_.end())
         return it->second;
     ++rasterised_;
-    return cache_.emplace(key, source_->Render(f.face, f.pixelSize, code)).first->second;
+    GlyphBits glyph = source_->Render(f.face, f.pixelSize, code);
+    if (cacheBytes_ + glyph.rows.size() > kGlyphCacheBytes) {
+        cache_.clear();
+        cacheBytes_ = 0;
+    }
+    cacheBytes_ += glyph.rows.size();
+    return cache_.emplace(key, std::move(glyph)).first->second;
 }
 
 const GlyphBits& GlyphFonts::Glyph(FontHandle font, std::uint16_t code) {

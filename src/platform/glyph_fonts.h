@@ -88,6 +88,10 @@ std::unique_ptr<GlyphSource> MakeSyntheticSource();
 // name is the gothic face.
 FaceKind FaceForName(std::string_view sjisFace);
 
+// The glyph cache starts afresh once its bitmaps would pass this many bytes
+// (a script that cycles through many large sizes).
+constexpr std::size_t kGlyphCacheBytes = std::size_t{64} << 20;
+
 // The pixel size of a requested height, bounded to what the layer renders.
 int PixelSizeFor(int height);
 constexpr int kMaxPixelSize = 1024;
@@ -129,6 +133,7 @@ class GlyphFonts {
     std::unordered_map<FontHandle, Font> fonts_;
     FontHandle nextHandle_ = 1;
     std::unordered_map<std::uint64_t, GlyphBits> cache_;
+    std::size_t cacheBytes_ = 0;
     std::uint64_t rasterised_ = 0;
 };
 

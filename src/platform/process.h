@@ -40,7 +40,7 @@ bool SpawnWindowsCommandLine(const FileNamespace& files, const std::string& comm
                              const std::string& workDir);
 
 // Starts a program found in the host's PATH with these arguments (UTF-8),
-// directly, its standard input on /dev/null; whether it was started.
+// directly, never through a shell; whether it was started.
 bool SpawnHostProgram(const std::string& name, const std::vector<std::string>& args);
 
 // What the desktop's opener is given for a document: the host path of a

@@ -159,6 +159,7 @@ int DrawTextCharH(Engine& e, int slot, std::string_view text, int x, int y, int 
         return 0;
     const TextExtent g = RenderGlyphsH(e, 0, 0, text.substr(0, static_cast<std::size_t>(n)), 0);
     const std::int32_t cs = GetVar(e, kVarCharSpacing), ls = GetVar(e, kVarLineSpacing);
+    ClearBeyondGlyph(e, g.width, g.height, Add(g.width, cs), Add(g.height, ls));
     DrawStyled(e, slot, Add(x, cs >> 1), Add(y, ls >> 1), Add(g.width, cs), Add(g.height, ls), 0, 0,
                blitNow == 1);
     return n;
@@ -170,6 +171,7 @@ int DrawTextCharV(Engine& e, int slot, std::string_view text, int x, int y, int 
         return 0;
     const TextExtent g = RenderGlyphsV(e, 0, 0, text.substr(0, static_cast<std::size_t>(n)), 0);
     const std::int32_t cs = GetVar(e, kVarCharSpacing), ls = GetVar(e, kVarLineSpacing);
+    ClearBeyondGlyph(e, g.width, g.height, Add(g.width, cs), Add(g.height, ls));
     const StyleLayout& l = LayoutOf(GetVar(e, kVarTextStyle));
     DrawStyled(e, slot, Add(x, -std::int64_t{g.width} - (cs >> 1)), Add(y, ls >> 1),
                Add(g.width, cs), Add(g.height, ls), l.verticalDx, l.verticalDy, blitNow == 1);

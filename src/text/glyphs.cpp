@@ -5,6 +5,7 @@
 #include "platform/sjis.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace korva {
 
@@ -293,6 +294,39 @@ TextExtent RenderGlyphsV(Engine& e, int x, int y, std::string_view text, int ext
     TextExtent extent{widest,
                       static_cast<int>(std::clamp<std::int64_t>(total, INT32_MIN, INT32_MAX))};
     return aa ? Halved(extent) : extent;
+}
+
+void ClearBeyondGlyph(Engine& e, int gw, int gh, int w, int h) {
+    KanjiWindow& kw = e.glyphs.kanji;
+    if (!kw.exists)
+        return;
+    const std::int64_t scale = e.text.antiAlias ? 2 : 1;
+    const std::int64_t right = std::min<std::int64_t>(scale * w, kw.width);
+    const std::int64_t bottom = std::min<std::int64_t>(scale * h, kw.height);
+    const std::int64_t glyphRight = std::max<std::int64_t>(scale * gw, 0);
+    const std::int64_t glyphBottom = std::max<std::int64_t>(scale * gh, 0);
+    for (std::int64_t y = 0; y < bottom; ++y) {
+        std::uint8_t* row = kw.bits.data() + y * kw.rowBytes;
+        for (std::int64_t x = y < glyphBottom ? glyphRight : 0; x < right; ++x)
+            SetBit(row, static_cast<int>(x), false);
+    }
+}
+
+void SetGlyphBlendWeight(Engine& e, int bits, std::int32_t weight) {
+    if (bits < 1 || bits > 4)
+        return;
+    for (int p = 1; p < 16; ++p)
+        if (std::popcount(static_cast<unsigned>(p)) == bits)
+            e.glyphs.weights[static_cast<std::size_t>(p)] =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(weight) << 9);
+}
+
+bool GetGlyphBlendWeight(const Engine& e, int bits, std::int32_t& weight) {
+    static constexpr int kPatternOf[] = {0, 1, 3, 7, 15};
+    if (bits < 1 || bits > 4)
+        return false;
+    weight = e.glyphs.weights[static_cast<std::size_t>(kPatternOf[bits])] / 512;
+    return true;
 }
 
 void PutGlyphMask(Engine& e, Surface& s, int sx, int sy, int color, int x, int y, int w, int h) {

@@ -6,6 +6,7 @@
 
 #include "platform/glyph_fonts.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace korva {
@@ -40,6 +41,17 @@ FontHandle TextFont(const Engine& e);
 // In anti-alias mode positions and spacing are doubled and the extent halved.
 TextExtent RenderGlyphsH(Engine& e, int x, int y, std::string_view text, int extra);
 TextExtent RenderGlyphsV(Engine& e, int x, int y, std::string_view text, int extra);
+
+// Clears what lies beyond a glyph of gw x gh inside its w x h mask at the
+// work bitmap's top-left (doubled in anti-alias mode), so that spacing never
+// shows what earlier, wider glyphs left there.
+void ClearBeyondGlyph(Engine& e, int gw, int gh, int w, int h);
+
+// The anti-alias weights by number of set bits (1 to 4) in 256ths of the old
+// pixel: setting one sets every pattern with that many bits; another count
+// changes nothing and reads false.
+void SetGlyphBlendWeight(Engine& e, int bits, std::int32_t weight);
+bool GetGlyphBlendWeight(const Engine& e, int bits, std::int32_t& weight);
 
 // Paints the w x h mask at (sx, sy) of the work bitmap onto the surface at
 // (x, y) in palette colour `color`; in anti-alias mode as PutGlyphMaskAA.

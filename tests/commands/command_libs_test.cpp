@@ -1,6 +1,8 @@
 // The file/time lib and the system status lib, through scripts.
+#include "commands/self_removal.h"
 #include "core/flow_support.h"
 #include "core/string_vars.h"
+#include "fixtures/archive_writer.h"
 #include "platform/cp932.h"
 
 #include <gmock/gmock.h>
@@ -71,6 +73,43 @@ TEST_F(CommandLibsTest, FileTimeLibReadsFilesAndTheirTimes) {
     EXPECT_THAT(Vars(4, 8), ElementsAre(2001, 2, 6, 3, 4, 5, 6, 0));
     EXPECT_THAT(Vars(5, 4), ElementsAre(-1, -1, 0, 1));
     EXPECT_THAT(BoxTexts(), ElementsAre());
+}
+
+TEST_F(CommandLibsTest, FileTimeLibQueriesAndExtractsArchiveMembers) {
+    std::string text(3000, 'm');
+    std::vector<fixtures::ArchiveMember> members = {
+        {"MEM.TXT", {'a', 'b', 'c'}, false, 0x21, fixtures::MakeDosTime(1999, 12, 31, 23, 58, 10)},
+        {"PACK.TXT", std::vector<std::uint8_t>(text.begin(), text.end()), true},
+    };
+    fixtures::ArchiveFiles files = fixtures::BuildArchive(members);
+    WriteGameFile("KORVA.DAT", files.data);
+    WriteGameFile("KORVA.LST", files.list);
+    WriteGameFile("KORVA.TAG", files.tag);
+    Script("INIT.SO4", R"(
+        _exist_archive_member R10, "mem.txt"
+        _get_member_offset R11, "MEM.TXT"
+        _get_member_size R12, "MEM.TXT"
+        _exist_file R13, "MEM.TXT"
+        _find_file R14, "MEM.TXT"
+        _exist_disk_file R15, "MEM.TXT"
+        act 1
+        _get_file_time_qev R10, R11, R12, R13, R14, R15, R16, R17, "MEM.TXT"
+        act 2
+        _copy_file_qev_to_file "MEM.TXT", "C:\\OUT.TXT"
+        _copy_file_qev_to_file_lzss "PACK.TXT", "C:\\OUT2.TXT"
+        _copy_file_qev_to_file "NONE.TXT", "C:\\OUT3.TXT"
+        act 3
+        _end)");
+    Reply(IdCancel);
+    RunSeen();
+    EXPECT_THAT(Vars(1, 6), ElementsAre(1, 0, 3, 1, 0, 0));
+    EXPECT_THAT(Vars(2, 8), ElementsAre(1999, 12, 5, 31, 23, 58, 10, 0));
+    EXPECT_EQ(vars.count(3), 0u); // the missing member asked, and Cancel ended the program
+    EXPECT_THAT(BoxTexts(), ElementsAre("_copy_file_qev_to_file が失敗しました (INIT.SO4)"));
+    std::ifstream out(DriveC() / "OUT.TXT", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "abc");
+    std::ifstream out2(DriveC() / "OUT2.TXT", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out2), {}), text);
 }
 
 TEST_F(CommandLibsTest, FileTimeLibSearchesFolders) {
@@ -184,6 +223,37 @@ TEST_F(CommandLibsTest, SystemStatusLibPathsAndInterpreterControls) {
     EXPECT_EQ(vars.count(3), 0u); // the program ended at once
     ASSERT_EQ(Host().SelfRemovals().size(), 1u);
     EXPECT_EQ(Host().SelfRemovals()[0].helperCopy.parent_path(), DriveC() / "WINDOWS" / "TEMP");
+}
+
+TEST_F(CommandLibsTest, DeleteSelfWritesTheBatchAndAsksForTheHelper) {
+    Put("GAME/KORVA.EXE", "the program");
+    fs::permissions(DriveC() / "GAME" / "KORVA.EXE", fs::perms::owner_read,
+                    fs::perm_options::replace);
+    Script("INIT.SO4", "_delete_self\nact 1\n_end");
+    RunSeen();
+    EXPECT_EQ(vars.count(1), 1u); // the script goes on; the removal waits for the end
+    std::ifstream batch(DriveC() / "WINDOWS" / "TEMP" / "Tolvu.bat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(batch), {}),
+              ":Repeat\r\n"
+              "del \"C:\\GAME\\KORVA.EXE\"\r\n"
+              "if exist \"C:\\GAME\\KORVA.EXE\" goto Repeat\r\n"
+              "rmdir \"C:\\GAME\"\r\n"
+              "del \"C:\\WINDOWS\\TEMP\\Tolvu.bat\"\r\n");
+    ASSERT_EQ(Host().SelfRemovals().size(), 1u);
+    const SelfRemovalRequest& r = Host().SelfRemovals()[0];
+    EXPECT_EQ(r.program, DriveC() / "GAME" / "KORVA.EXE");
+    EXPECT_EQ(r.folder, DriveC() / "GAME");
+    EXPECT_EQ(r.batch, DriveC() / "WINDOWS" / "TEMP" / "Tolvu.bat");
+    EXPECT_TRUE(r.helperCopy.empty());
+    // The read-only program file was made deletable.
+    EXPECT_NE(fs::status(DriveC() / "GAME" / "KORVA.EXE").permissions() & fs::perms::owner_write,
+              fs::perms::none);
+}
+
+TEST(SelfRemovalTextTest, TheBatchAndTheCopysCommandLine) {
+    EXPECT_EQ(ProgramFolderOf("D:\\Games\\Title\\play.exe"), "D:\\Games\\Title");
+    EXPECT_EQ(SelfDeleteCommandLine("C:\\WINDOWS\\TEMP\\Del1.tmp", 12, "D:\\G\\p.exe", "D:\\G", 34),
+              "C:\\WINDOWS\\TEMP\\Del1.tmp /w12 /dD:\\G\\p.exe /rD:\\G /f34 /e");
 }
 
 TEST_F(CommandLibsTest, SystemStatusLibInputDialogTakesItsLabels) {

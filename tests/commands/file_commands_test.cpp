@@ -438,5 +438,44 @@ TEST_F(FileCommandsTest, ASaveKilledMidWriteLeavesThePreviousSave) {
     EXPECT_EQ(Get("GAME/SAVE.DAT"), first);
 }
 
+// A full disk: the writes fail, the commands report it through their result
+// variables, and the previous files stay as they were.
+TEST_F(FileCommandsTest, AFullDiskFailsTheWritesAndLosesNothing) {
+    Put("GAME/SAVE.DAT", "previous save");
+    Put("BIG.BIN", std::string(10000, 'b'));
+    Put("METER.BIN", "previous copy");
+    Script("INIT.SO4", R"(
+        _save_game "SAVE.DAT", R10
+        _copy_file_meter "C:\\BIG.BIN", "C:\\METER.BIN", 4096, 0, 0, 0, 0, 0, 0, 0, 0, R11
+        _copy_file "C:\\BIG.BIN", "C:\\COPY.BIN", R12
+        act 1
+        _end)");
+    pid_t child = fork();
+    if (child == 0) {
+        // Writes past 3000 bytes fail as on a full disk.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {
+            3000, 3000
+        };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        action = [this](Engine& e, int) {
+            int code = (GetVar(e, 10) == 1) | (GetVar(e, 11) == 1) << 1 |
+                       (GetVar(e, 12) == 1) << 2 | Host().Boxes().empty() << 3;
+            _exit(code);
+        };
+        Run();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0b1111);
+    EXPECT_EQ(Get("GAME/SAVE.DAT"), "previous save");
+    EXPECT_EQ(Get("METER.BIN"), "previous copy");
+    EXPECT_FALSE(fs::exists(DriveC() / "COPY.BIN"));
+    for (const auto& entry : fs::recursive_directory_iterator(DriveC()))
+        EXPECT_NE(entry.path().extension(), ".korva-tmp") << entry.path();
+}
+
 } // namespace
 } // namespace korva::test

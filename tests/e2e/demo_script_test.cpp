@@ -2,6 +2,7 @@
 // and its clean end.
 #include "commands/opcode_map.h"
 #include "core/input_support.h"
+#include "core/vm_state.h"
 #include "graphics/animation.h"
 #include "support/program_run.h"
 
@@ -123,6 +124,46 @@ TEST_F(DemoScriptTest, AMarkBlinksOnTheTitleUntilTheClosingPicture) {
     ASSERT_FALSE(seen.empty());
     EXPECT_NE(seen.back(), 0xFFFFF0u);
     EXPECT_NE(seen.back(), 0x101018u);
+}
+
+TEST_F(DemoScriptTest, TheClickWaitMarkBlinksOnlyWhileTheMessageWaits) {
+    Options().maxMillis = 60000;
+    InstallDemo();
+    // The mark's middle and the wait mode at each engine tick.
+    struct Seen {
+        int mode;
+        std::uint32_t pixel;
+    };
+    std::vector<Seen> seen;
+    gTick = [&](Engine& e) {
+        const Framebuffer* fb = e.host.WindowPixels(e.surfaces[0].window);
+        // The wait counts also while the timer event's handler runs above it.
+        int mode = e.vm.mode;
+        for (int i = 0; i < e.vm.depth; ++i)
+            if (e.vm.stack[static_cast<std::size_t>(i)] == kModeClickWait)
+                mode = kModeClickWait;
+        if (fb && fb->width > 585 && fb->height > 449)
+            seen.push_back(
+                {mode, fb->pixels[static_cast<std::size_t>(449 * fb->width + 585)] & 0xFFFFFF});
+    };
+    EXPECT_EQ(RunProgram(KorvaTickProfile()), 0);
+    gTick = nullptr;
+    int waiting = 0, markWhileWaiting = 0, markOtherwise = 0;
+    bool waited = false;
+    for (const Seen& s : seen) {
+        const bool mark = s.pixel == 0xFFFFF0;
+        if (s.mode == kModeClickWait) {
+            waited = true;
+            ++waiting;
+            markWhileWaiting += mark;
+        } else if (waited) {
+            markOtherwise += mark;
+        }
+    }
+    EXPECT_GT(waiting, 20);
+    EXPECT_GT(markWhileWaiting, 5);
+    EXPECT_LT(markWhileWaiting, waiting); // it blinks
+    EXPECT_EQ(markOtherwise, 0);          // and is gone once the wait ended
 }
 
 } // namespace

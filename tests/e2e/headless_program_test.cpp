@@ -226,12 +226,19 @@ TEST_F(HeadlessProgramTest, DialogLinesNameTheirOwnButtons) {
 // With no display to open the desktop program says so in one line and ends
 // at once, touching nothing.
 TEST_F(HeadlessProgramTest, DesktopProgramWithoutADisplayEndsWithOneLine) {
-    ProgramResult r =
-        RunProcess(BuildDir() / "korva", {}, root_ / "stdout.txt", Environment::Empty);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.output, "");
-    EXPECT_EQ(r.errors, "no display to open: set DISPLAY or WAYLAND_DISPLAY to a running display, "
-                        "or run with KORVA_PLATFORM=headless\n");
+    // No display variable at all, and a driver named that shows nothing.
+    for (const char* driver : {"", "offscreen", "dummy"}) {
+        SCOPED_TRACE(driver);
+        std::map<std::string, std::string> env;
+        if (driver[0] != '\0')
+            env["SDL_VIDEODRIVER"] = driver;
+        ProgramResult r =
+            RunProcess(BuildDir() / "korva", env, root_ / "stdout.txt", Environment::Empty);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(r.errors, "no display to open: set DISPLAY or WAYLAND_DISPLAY to a running "
+                            "display, or run with KORVA_PLATFORM=headless\n");
+    }
 }
 #endif
 

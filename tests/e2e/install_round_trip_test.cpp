@@ -65,6 +65,15 @@ class InstallTest : public ::testing::Test {
                 entry.is_regular_file() ? Read(entry.path()) : std::string("<folder>");
         return out;
     }
+    void WritePlayersOwnFiles();
+    // A program's App Paths folder value, written as another program would.
+    void SetAppPath(const std::string& program, const std::string& folder) {
+        RegistryStore registry(root_ / "data" / "registry.txt");
+        ASSERT_TRUE(registry.SetValue(kHkeyLocalMachine, kAppPaths + "\\" + program, "Path", kRegSz,
+                                      std::vector<std::uint8_t>(folder.begin(), folder.end())));
+    }
+    static inline const std::string kAppPaths =
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
     fs::path root_;
     std::map<std::string, std::string> env_;
 };
@@ -146,6 +155,133 @@ TEST_F(InstallTest, AnInstallScriptPutsEverythingWhereItBelongsAndNothingElsewhe
     EXPECT_EQ(top, (std::set<std::string>{"answers.txt", "data", "disc", "game", "locks",
                                           "stdout.txt", "stdout.txt.err", "xdg"}));
     EXPECT_FALSE(fs::exists("/tmp/korva-escape.bin"));
+}
+
+// What the player had before a game was installed: a folder of their own,
+// a win.ini, another program's App Paths value, the Start Menu and Desktop
+// folders, another launcher.
+void InstallTest::WritePlayersOwnFiles() {
+    fs::path c = root_ / "data" / "drive_c";
+    Write(c / "My Games" / "SAVE.DAT", "the player's own save");
+    Write(c / "WINDOWS" / "WIN.INI", "[Desktop]\r\nWallpaper=(None)\r\n");
+    fs::create_directories(c / "Program Files");
+    fs::create_directories(c / "WINDOWS" / "Start Menu" / "Programs");
+    fs::create_directories(c / "WINDOWS" / "Desktop");
+    Write(root_ / "xdg" / "applications" / "other.desktop", "[Desktop Entry]\nName=Other\n");
+    SetAppPath("OTHER.EXE", "C:\\Other\\");
+}
+
+// The removal program, started from the folder the install made, finds it
+// through the game's App Paths value, asks whether to go on (the answers
+// list says yes), removes what its script names and then itself.
+TEST_F(InstallTest, PeltanRemovesWhatTheInstallMadeAndNothingElse) {
+    WritePlayersOwnFiles();
+    Write(root_ / "disc" / "DATA.BIN", std::string(1000, 'd'));
+    Write(root_ / "disc" / "GAME.EXE", "the game's program");
+    WriteScript(root_ / "disc" / "PELTAN.SO4", R"(
+        _get_install_dir 1
+        _debug_print "install folder $S1"
+        _message_box R10, 0x24, "削除しますか"
+        _if R10 == 7
+          _goto kept
+        _endif
+        _delete_file "$S1DATA.BIN"
+        _delete_file "$S1GAME.EXE"
+        _delete_file "$S1PELTAN.SO4"
+        _remove_dir "$S1SAVE"
+        _reg_delete "2:\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\KORVA.EXE"
+        _reg_delete "2:\\SOFTWARE\\Vorda"
+        _write_profile_string "Game", "Installed", ""
+        _program_manager "[DeleteGroup(Game)]"
+        _delete_file "C:\\WINDOWS\\Desktop\\Play.lnk"
+        _delete_self
+        kept:
+        _end)");
+    fs::create_symlink(BuildDir() / "korva", root_ / "game" / "KORVA");
+    WriteScript(root_ / "game" / "INIT.SO4", R"(
+        _create_dir "C:\\Program Files\\Game"
+        _create_dir "C:\\Program Files\\Game\\SAVE"
+        _copy_file_meter "Q:\\DATA.BIN", "C:\\Program Files\\Game\\DATA.BIN", 65536, 0, 0, 0, 0, 0, 0, 0, 0, R10
+        _copy_file "Q:\\GAME.EXE", "C:\\Program Files\\Game\\GAME.EXE", R11
+        _copy_file "Q:\\PELTAN.SO4", "C:\\Program Files\\Game\\PELTAN.SO4", R12
+        _reg_write_string "2:\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\KORVA.EXE\\Path", "C:\\Program Files\\Game\\"
+        _reg_write_string "2:\\SOFTWARE\\Vorda\\Game\\Version", "1.00"
+        _write_profile_string "Game", "Installed", "1"
+        _program_manager "[CreateGroup(Game)][AddItem(C:\\Program Files\\Game\\GAME.EXE,Play)]"
+        _make_short_cut "C:\\Program Files\\Game\\GAME.EXE", "C:\\WINDOWS\\Desktop\\Play.lnk"
+        _debug_print "installed $AR10 $AR11 $AR12"
+        _end)");
+    const auto dataBefore = Tree(root_ / "data");
+    const auto xdgBefore = Tree(root_ / "xdg");
+    const auto discBefore = Tree(root_ / "disc");
+
+    ProgramResult install = RunProcess(root_ / "game" / "KORVA", env_, root_ / "stdout.txt");
+    ASSERT_EQ(install.errors, "[debug] installed 0 0 0\n") << install.output;
+    fs::path game = root_ / "data" / "drive_c" / "Program Files" / "Game";
+    ASSERT_TRUE(fs::exists(game / "PELTAN.SO4"));
+    ASSERT_EQ(Tree(root_ / "xdg").size(), xdgBefore.size() + 1); // the group's launcher
+    // The removal program goes beside the game, as a setup would put it.
+    fs::create_symlink(BuildDir() / "peltan", game / "PELTAN");
+
+    Write(root_ / "answers.txt", "yes\n");
+    env_["KORVA_ANSWERS"] = (root_ / "answers.txt").string();
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ProgramResult removal = RunProcess(game / "PELTAN", env_, root_ / "stdout.txt");
+    int status = 0;
+    while (waitpid(-1, &status, 0) > 0) {
+    }
+    EXPECT_EQ(removal.exitCode, 0) << removal.output << removal.errors;
+    EXPECT_EQ(removal.errors, "[debug] install folder C:\\Program Files\\Game\\\n");
+    EXPECT_THAT(removal.output, HasSubstr("削除しますか"));
+
+    // Nothing the install made is left, but for the emptied win.ini entry (a
+    // script cannot remove an entry, only empty it), and nothing else changed.
+    EXPECT_FALSE(fs::exists(game));
+    auto dataAfter = Tree(root_ / "data");
+    auto iniBefore = dataBefore.at("drive_c/WINDOWS/WIN.INI");
+    EXPECT_EQ(dataAfter.at("drive_c/WINDOWS/WIN.INI"), iniBefore + "[Game]\r\nInstalled=\r\n");
+    dataAfter["drive_c/WINDOWS/WIN.INI"] = iniBefore;
+    // The self-removal helper's folder and the registry's lock count are the
+    // removal's own.
+    auto notCompared = [](const auto& entry) {
+        return entry.first.starts_with("drive_c/WINDOWS/TEMP") ||
+               entry.first == "registry.txt.lock";
+    };
+    std::erase_if(dataAfter, notCompared);
+    auto dataExpected = dataBefore;
+    std::erase_if(dataExpected, notCompared);
+    EXPECT_EQ(dataAfter, dataExpected);
+    EXPECT_EQ(Tree(root_ / "xdg"), xdgBefore);
+    EXPECT_EQ(Tree(root_ / "disc"), discBefore);
+}
+
+// A registry value that does not name the installation the removal program
+// runs from is refused at start-up: nothing is removed.
+TEST_F(InstallTest, PeltanRefusesAnAppPathsValueOutsideItsInstallation) {
+    WritePlayersOwnFiles();
+    fs::path game = root_ / "data" / "drive_c" / "Program Files" / "Game";
+    WriteScript(game / "PELTAN.SO4", R"(
+        _get_install_dir 1
+        _delete_file "$S1SAVE.DAT"
+        _end)");
+    Write(game / "SAVE.DAT", "the game's save");
+    fs::create_symlink(BuildDir() / "peltan", game / "PELTAN");
+    for (const char* value :
+         {"C:\\", "C:\\My Games\\", "C:\\Program Files\\Game\\..\\..\\", "C:\\..\\..\\", "Z:\\",
+          "X:\\Game\\", "C:\\Program Files\\Gam\\", "C:\\Program Files\\Game\\SAVE.DAT"}) {
+        SCOPED_TRACE(value);
+        SetAppPath("KORVA.EXE", value);
+        auto before = Tree(root_ / "data");
+        ProgramResult r = RunProcess(game / "PELTAN", env_, root_ / "stdout.txt");
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_THAT(r.output, HasSubstr("はインストール先ではありません"));
+        EXPECT_EQ(Tree(root_ / "data"), before);
+    }
+    // The folder itself, however spelt, is taken.
+    SetAppPath("KORVA.EXE", "c:\\program files\\GAME");
+    ProgramResult r = RunProcess(game / "PELTAN", env_, root_ / "stdout.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(fs::exists(game / "SAVE.DAT"));
 }
 
 // The program is removed by its helper once it has ended: the helper is

@@ -52,6 +52,15 @@ const Finding kFindings[] = {
                      ::testing::ElementsAre("expression without a defined result: 0 divided by 0"));
          EXPECT_TRUE(r.timedOut);
      }},
+    // _save_grph of a rectangle 0 pixels wide and some 10^9 rows high: its
+    // file is only headers, but every row was visited. Now no row is, and
+    // the save goes on to its (refused) write at once.
+    {"script", "save-of-a-rectangle-without-width",
+     [](const RunRecord& r) {
+         EXPECT_THAT(Utf8(r.debugLines),
+                     ::testing::Contains("BMP save of a rectangle outside its surface"));
+         EXPECT_THAT(Utf8(r.boxes), ::testing::Contains(" が create できません (INIT.SO4)"));
+     }},
 };
 
 class FuzzFindingTest : public ::testing::TestWithParam<Finding> {};

@@ -110,6 +110,9 @@ TEST_F(AnimeTest, RunawayProgramsAreStoppedAndLoggedOnce) {
                   AnimeDataResult::TooMuchData);
         EXPECT_EQ(SetAnimeData(e, 0, -1, std::vector<std::int32_t>{1}),
                   AnimeDataResult::TooMuchData);
+        EXPECT_EQ(SetAnimeData(e, 0, 2048, std::vector<std::int32_t>{}),
+                  AnimeDataResult::TooMuchData);
+        EXPECT_EQ(SetAnimeData(e, 0, 2047, std::vector<std::int32_t>{5}), AnimeDataResult::Stored);
         EXPECT_EQ(SetAnimeData(e, 32, 0, std::vector<std::int32_t>{1}), AnimeDataResult::BadSlot);
         EXPECT_FALSE(SetAnimeState(e, -1, 1, 0, 0));
     });
@@ -128,17 +131,17 @@ TEST_F(AnimeTest, TheSwapRecordExchangesPixelsOfAlikeSurfacesOnly) {
         Paint(b, 2);
         Paint(other, 3);
         const std::vector<std::int32_t> swap = {-12, 5, 6};
-        RunDrawRecord(e, swap);
+        RunDrawOpcode(e, swap);
         EXPECT_EQ(Px(a, 0, 0), 2u);
         EXPECT_EQ(Px(b, 0, 0), 1u);
-        RunDrawRecord(e, swap);
+        RunDrawOpcode(e, swap);
         EXPECT_EQ(Px(a, 0, 0), 1u);
         const std::vector<std::int32_t> mismatched = {-12, 5, 7};
-        RunDrawRecord(e, mismatched);
+        RunDrawOpcode(e, mismatched);
         EXPECT_EQ(Px(a, 0, 0), 1u);
         EXPECT_EQ(Px(other, 0, 0), 3u);
         const std::vector<std::int32_t> outside = {-12, 5, 400};
-        RunDrawRecord(e, outside);
+        RunDrawOpcode(e, outside);
     });
 }
 
@@ -162,10 +165,10 @@ TEST_F(AnimeTest, DrawListsRunToTheirEndMarkAndLeaveAPendingDissolveAlone) {
         EXPECT_EQ(RunDrawList(e, std::vector<std::int32_t>{-4, 3, -1, 5, 0, 0, 4, 1, 6, 0, 0}), 1);
         EXPECT_EQ(RunDrawList(e, std::vector<std::int32_t>{-10, 0, 7, 5}), 0);
         EXPECT_EQ(RunDrawList(e, std::vector<std::int32_t>{}), 0);
-        EXPECT_EQ(DrawRecordLength(-46), 9);
-        EXPECT_EQ(DrawRecordLength(-47), 0);
-        EXPECT_EQ(DrawRecordLength(-12), 3);
-        EXPECT_EQ(DrawRecordLength(-27), 17);
+        EXPECT_EQ(DrawOpcodeLength(-46), 9);
+        EXPECT_EQ(DrawOpcodeLength(-47), 0);
+        EXPECT_EQ(DrawOpcodeLength(-12), 3);
+        EXPECT_EQ(DrawOpcodeLength(-27), 17);
     });
 }
 

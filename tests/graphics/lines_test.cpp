@@ -142,6 +142,18 @@ TEST(LineListTest, PixelsOutsideTheSectionAreLeftOut) {
     DrawLine24(t, 0, 3, 99, 3);
     EXPECT_EQ(small[16], 0); // the guard byte
     EXPECT_EQ(small[0], 0xFF);
+    // Sizes far beyond the section: the same pixels, without walking the
+    // whole length.
+    t.width = INT32_MAX;
+    t.height = INT32_MAX;
+    std::fill(small.begin(), small.end(), 0);
+    DrawLine8(t, 0, 1, INT32_MAX - 1, 2); // x-major
+    DrawLine8(t, 3, 0, 2, INT32_MAX - 1); // y-major
+    DrawLine8(t, INT32_MAX - 1, 0, 0, 0); // a row drawn right to left
+    EXPECT_EQ(small[4], 0xFF);
+    EXPECT_EQ(small[7], 0xFF);
+    EXPECT_EQ(small[3], 0xFF);
+    EXPECT_EQ(small[16], 0);
 }
 
 } // namespace

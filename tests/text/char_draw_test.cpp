@@ -204,6 +204,30 @@ INSTANTIATE_TEST_SUITE_P(
                   {{183, 49, kText}, {184, 50, kShadow}, {198, 64, kText}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A half-width character after a full-width one, with spacing: the cell's
+// extra columns and rows show nothing of the wider glyph drawn before.
+TEST_F(TextTest, SpacingNeverShowsWhatEarlierGlyphsLeft) {
+    RunProbe([](Engine& e) {
+        PlainText(e);
+        SetVar(e, kVarTextColor, kText);
+        DrawTextCharH(e, 0, Sjis("あ"), 0, 0, 0);
+        Fill8(e, 0, kGround);
+        SetVar(e, kVarCharSpacing, 8);
+        SetVar(e, kVarLineSpacing, 4);
+        DrawTextCharH(e, 0, "A", 100, 50, 0);
+        // The glyph sits at (104, 52), 8 x 16; its cell is 16 x 20.
+        EXPECT_EQ(Pixel8(e, 0, 104, 52), kText);
+        EXPECT_EQ(Pixel8(e, 0, 111, 52), kText);
+        for (int x = 112; x < 120; ++x)
+            EXPECT_EQ(Pixel8(e, 0, x, 52), kGround) << x;
+        EXPECT_EQ(Pixel8(e, 0, 104, 68), kGround);
+        e.text.vertical = 1;
+        DrawTextCharV(e, 0, Sjis("あ"), 300, 0, 0);
+        DrawTextCharV(e, 0, "A", 300, 100, 0);
+        EXPECT_EQ(Pixel8(e, 0, 300 - 8 - 4 + 8, 102), kGround);
+    });
+}
+
 TEST_F(TextTest, MeasuresCharactersAndStringsAsTheyAreDrawn) {
     RunProbe([](Engine& e) {
         int length = 0;
@@ -232,6 +256,11 @@ TEST_F(TextTest, MeasuresCharactersAndStringsAsTheyAreDrawn) {
         DrawTextStringH(e, 0, Sjis("ああ"), 10, 10);
         EXPECT_EQ(Pixel8(e, 0, 10, 10), kText);
         EXPECT_EQ(Pixel8(e, 0, 28, 10), kText); // the second cell after 16 + 2
+        // In a column: the second character 16 + 2 lower.
+        DrawTextStringV(e, 0, Sjis("ああ"), 10, 100);
+        EXPECT_EQ(Pixel8(e, 0, 10, 100), kText);
+        EXPECT_EQ(Pixel8(e, 0, 10, 118), kText);
+        EXPECT_EQ(Pixel8(e, 0, 26, 100), kText); // bold's second mask
         // Anti-aliased at twice the size, a cell measures as its plain size.
         e.text.antiAlias = 1;
         e.text.font = e.host.Fonts().CreateFont(FontRequest{-32, 128, 0x30, ""});

@@ -110,6 +110,37 @@ INSTANTIATE_TEST_SUITE_P(Coverage, AntiAliasMask,
                                            AaCase{"Full", 0xC0, 0xC0, 0x000000, 9}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TextTest, BlendWeightsAreSetAndReadByBitCount) {
+    RunProbe([](Engine& e) {
+        std::int32_t w = -1;
+        ASSERT_TRUE(GetGlyphBlendWeight(e, 1, w));
+        EXPECT_EQ(w, 144);
+        SetGlyphBlendWeight(e, 2, 128);
+        for (int p : {3, 5, 6, 9, 10, 12})
+            EXPECT_EQ(e.glyphs.weights[static_cast<std::size_t>(p)], 128 << 9) << p;
+        EXPECT_EQ(e.glyphs.weights[7], 48 << 9);
+        ASSERT_TRUE(GetGlyphBlendWeight(e, 2, w));
+        EXPECT_EQ(w, 128);
+        SetGlyphBlendWeight(e, 4, 64);
+        EXPECT_EQ(e.glyphs.weights[15], 64 << 9);
+        // Other counts change and read nothing.
+        SetGlyphBlendWeight(e, 5, 1);
+        SetGlyphBlendWeight(e, 0, 1);
+        w = -1;
+        EXPECT_FALSE(GetGlyphBlendWeight(e, 0, w));
+        EXPECT_EQ(w, -1);
+        // Two set bits now keep half of the old pixel.
+        e.text.antiAlias = 1;
+        e.palette.baseColorTable[9] = 0;
+        ClearKanjiWindow(e);
+        e.glyphs.kanji.bits[0] = 0xC0;
+        Make24(e, 1, 8, 8);
+        std::fill(e.surfaces[1].dib.pixels.begin(), e.surfaces[1].dib.pixels.end(), 0x80);
+        PutGlyphMask(e, e.surfaces[1], 0, 0, 9, 0, 0, 1, 1);
+        EXPECT_EQ(Pixel24(e, 1, 0, 0), 0x404040u);
+    });
+}
+
 TEST_F(TextTest, UserGlyphsReplaceTheirCodesCentredInAFullWidthCell) {
     RunProbe([](Engine& e) {
         // Surface 1: 8 bits, 16 cells a row; cell 94 (row 5, column 14) has

@@ -133,6 +133,36 @@ TEST_F(MessageCommandsTest, TypingPausesAndTheSkipFlagPassesClickWaits) {
     EXPECT_LT(seen[4].time - seen[3].time, 7 * 55u);
 }
 
+TEST_F(MessageCommandsTest, HomeAndClearCommands) {
+    auto seen = RunSeen(std::string(kSetup) + R"(
+        _mes 0, "ああ/あ|い"
+        act 1
+        _text_home_indent 0
+        act 2
+        _text_home 0
+        act 3
+        _mes 0, "う"
+        _text_home_clear 0
+        act 4
+        _mes 0, "え"
+        _clear_text_page 0
+        act 5
+        _text_clear 0
+        _set_gaiji 0
+        _mes 0, "お\xEC\x40"
+        act 6
+        _end
+    )");
+    EXPECT_EQ(seen[1].cursorX, 42);
+    EXPECT_EQ(seen[1].cursorY, 36);
+    EXPECT_EQ(seen[2].cursorX, 26); // the line start "|" left, at the top
+    EXPECT_EQ(seen[2].cursorY, 20);
+    EXPECT_EQ(seen[3].cursorX, 10);
+    EXPECT_EQ(seen[4].cursorX, 10);
+    EXPECT_EQ(seen[5].cursorX, 10);
+    EXPECT_EQ(seen[6].cursorX, 42); // a user-glyph code takes a full-width cell
+}
+
 TEST_F(MessageCommandsTest, TextAreaAndFieldCommands) {
     Script("INIT.SO4", R"(
         _set_vertical_text 1

@@ -1,5 +1,6 @@
 #include "platform/desktop/imgui_window.h"
 
+#include "platform/desktop/imgui_context_scope.h"
 #include "platform/desktop/imgui_fonts.h"
 
 #include <imgui_impl_sdl.h>
@@ -12,20 +13,6 @@ namespace korva {
 
 namespace {
 
-// Makes a context current for a scope and puts the previous one back.
-class ContextScope {
-  public:
-    explicit ContextScope(ImGuiContext* context) : previous_(ImGui::GetCurrentContext()) {
-        ImGui::SetCurrentContext(context);
-    }
-    ~ContextScope() { ImGui::SetCurrentContext(previous_); }
-    ContextScope(const ContextScope&) = delete;
-    ContextScope& operator=(const ContextScope&) = delete;
-
-  private:
-    ImGuiContext* previous_;
-};
-
 // Owns a context until a window takes it over.
 struct ContextOwner {
     ImGuiContext* context = nullptr;
@@ -35,10 +22,6 @@ struct ContextOwner {
     }
     ImGuiContext* Release() { return std::exchange(context, nullptr); }
 };
-
-ImVec4 Rgb(int r, int g, int b) {
-    return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
-}
 
 // The grey, square look of the era's dialogs.
 void ApplyClassicStyle() {
@@ -51,17 +34,17 @@ void ApplyClassicStyle() {
     style.FrameBorderSize = 1;
     style.FramePadding = ImVec2(4, 3);
     style.ItemSpacing = ImVec2(8, 6);
-    style.Colors[ImGuiCol_WindowBg] = Rgb(192, 192, 192);
-    style.Colors[ImGuiCol_Text] = Rgb(0, 0, 0);
-    style.Colors[ImGuiCol_Border] = Rgb(64, 64, 64);
+    style.Colors[ImGuiCol_WindowBg] = ClassicRgb(192, 192, 192);
+    style.Colors[ImGuiCol_Text] = ClassicRgb(0, 0, 0);
+    style.Colors[ImGuiCol_Border] = ClassicRgb(64, 64, 64);
     style.Colors[ImGuiCol_BorderShadow] = ImVec4(0, 0, 0, 0);
-    style.Colors[ImGuiCol_Button] = Rgb(192, 192, 192);
-    style.Colors[ImGuiCol_ButtonHovered] = Rgb(208, 208, 208);
-    style.Colors[ImGuiCol_ButtonActive] = Rgb(160, 160, 160);
-    style.Colors[ImGuiCol_FrameBg] = Rgb(255, 255, 255);
-    style.Colors[ImGuiCol_FrameBgHovered] = Rgb(255, 255, 255);
-    style.Colors[ImGuiCol_FrameBgActive] = Rgb(255, 255, 255);
-    style.Colors[ImGuiCol_TextSelectedBg] = Rgb(0, 0, 128);
+    style.Colors[ImGuiCol_Button] = ClassicRgb(192, 192, 192);
+    style.Colors[ImGuiCol_ButtonHovered] = ClassicRgb(208, 208, 208);
+    style.Colors[ImGuiCol_ButtonActive] = ClassicRgb(160, 160, 160);
+    style.Colors[ImGuiCol_FrameBg] = ClassicRgb(255, 255, 255);
+    style.Colors[ImGuiCol_FrameBgHovered] = ClassicRgb(255, 255, 255);
+    style.Colors[ImGuiCol_FrameBgActive] = ClassicRgb(255, 255, 255);
+    style.Colors[ImGuiCol_TextSelectedBg] = ClassicRgb(0, 0, 128);
     style.Colors[ImGuiCol_NavHighlight] = ImVec4(0, 0, 0, 0);
 }
 
@@ -70,7 +53,7 @@ void ApplyClassicStyle() {
 std::unique_ptr<ImGuiWindow> ImGuiWindow::Create(const ImGuiWindowSpec& spec) {
     ContextOwner owned;
     owned.context = ImGui::CreateContext();
-    ContextScope scope(owned.context);
+    ImGuiContextScope scope(owned.context);
 
     ImGuiIO& io = ImGui::GetIO();
     // Nothing is written outside the mapped drives: no settings or log files.
@@ -126,7 +109,7 @@ ImGuiWindow::ImGuiWindow(SdlWindowPtr window, SdlRendererPtr renderer, ImGuiCont
 
 ImGuiWindow::~ImGuiWindow() {
     {
-        ContextScope scope(context_);
+        ImGuiContextScope scope(context_);
         ImGui_ImplSDLRenderer_Shutdown();
         ImGui_ImplSDL2_Shutdown();
     }
@@ -138,7 +121,7 @@ void ImGuiWindow::Feed(const SDL_Event& event) {
         closeRequested_ = true;
     if (event.type == SDL_KEYDOWN && !event.key.repeat)
         keysPressed_.push_back(event.key.keysym.sym);
-    ContextScope scope(context_);
+    ImGuiContextScope scope(context_);
     ImGui_ImplSDL2_ProcessEvent(&event);
     fed_ = true;
 }
@@ -157,7 +140,7 @@ bool ImGuiWindow::KeyPressed(SDL_Keycode key) const {
 }
 
 void ImGuiWindow::Frame(const std::function<void()>& content) {
-    ContextScope scope(context_);
+    ImGuiContextScope scope(context_);
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();

@@ -1,6 +1,7 @@
 #include "platform/desktop/menu_bar_view.h"
 
 #include "platform/cp932.h"
+#include "platform/desktop/imgui_context_scope.h"
 #include "platform/desktop/imgui_fonts.h"
 
 #include <imgui_impl_sdl.h>
@@ -12,23 +13,6 @@
 namespace korva {
 
 namespace {
-
-class ContextScope {
-  public:
-    explicit ContextScope(ImGuiContext* c) : previous_(ImGui::GetCurrentContext()) {
-        ImGui::SetCurrentContext(c);
-    }
-    ~ContextScope() { ImGui::SetCurrentContext(previous_); }
-    ContextScope(const ContextScope&) = delete;
-    ContextScope& operator=(const ContextScope&) = delete;
-
-  private:
-    ImGuiContext* previous_;
-};
-
-ImVec4 Rgb(int r, int g, int b) {
-    return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
-}
 
 std::string AllLabels(const std::vector<MenuBarItem>& items) {
     std::string all;
@@ -89,15 +73,15 @@ std::unique_ptr<MenuBarView> MenuBarView::Create(SDL_Window* window, SDL_Rendere
     style.WindowBorderSize = 1;
     style.PopupBorderSize = 1;
     style.FramePadding = ImVec2(6, (kHeight - kBoxFontPixels) / 2);
-    style.Colors[ImGuiCol_MenuBarBg] = Rgb(192, 192, 192);
-    style.Colors[ImGuiCol_PopupBg] = Rgb(192, 192, 192);
-    style.Colors[ImGuiCol_Text] = Rgb(0, 0, 0);
-    style.Colors[ImGuiCol_TextDisabled] = Rgb(128, 128, 128);
+    style.Colors[ImGuiCol_MenuBarBg] = ClassicRgb(192, 192, 192);
+    style.Colors[ImGuiCol_PopupBg] = ClassicRgb(192, 192, 192);
+    style.Colors[ImGuiCol_Text] = ClassicRgb(0, 0, 0);
+    style.Colors[ImGuiCol_TextDisabled] = ClassicRgb(128, 128, 128);
     // A light highlight: the text stays black and readable on it.
-    style.Colors[ImGuiCol_Header] = Rgb(160, 184, 224);
-    style.Colors[ImGuiCol_HeaderHovered] = Rgb(160, 184, 224);
-    style.Colors[ImGuiCol_HeaderActive] = Rgb(128, 160, 208);
-    style.Colors[ImGuiCol_Border] = Rgb(64, 64, 64);
+    style.Colors[ImGuiCol_Header] = ClassicRgb(160, 184, 224);
+    style.Colors[ImGuiCol_HeaderHovered] = ClassicRgb(160, 184, 224);
+    style.Colors[ImGuiCol_HeaderActive] = ClassicRgb(128, 160, 208);
+    style.Colors[ImGuiCol_Border] = ClassicRgb(64, 64, 64);
     bool ok = io.Fonts->Build() && ImGui_ImplSDL2_InitForSDLRenderer(window) &&
               ImGui_ImplSDLRenderer_Init(renderer);
     ImGui::SetCurrentContext(previous);
@@ -115,7 +99,7 @@ MenuBarView::MenuBarView(SDL_Window* window, SDL_Renderer* renderer, ImGuiContex
 MenuBarView::~MenuBarView() {
     textures_.clear();
     {
-        ContextScope scope(context_);
+        ImGuiContextScope scope(context_);
         ImGui_ImplSDLRenderer_Shutdown();
         ImGui_ImplSDL2_Shutdown();
     }
@@ -161,7 +145,7 @@ bool MenuBarView::Feed(const SDL_Event& event) {
         break;
     }
     if (take) {
-        ContextScope scope(context_);
+        ImGuiContextScope scope(context_);
         // Enter chooses the highlighted item, as in the system's menus (the
         // navigation of Dear ImGui chooses with Space).
         SDL_Event e = event;
@@ -242,7 +226,7 @@ void MenuBarView::DrawItems(const std::vector<MenuBarItem>& items, std::size_t d
 }
 
 std::optional<std::uint32_t> MenuBarView::Draw(int top) {
-    ContextScope scope(context_);
+    ImGuiContextScope scope(context_);
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
