@@ -4,6 +4,7 @@
 #include "asm/assembler.h"
 #include "asm/pack_script.h"
 #include "fixtures/packed_wave_writer.h"
+#include "support/audio_levels.h"
 #include "support/program_run.h"
 
 #include <gmock/gmock.h>
@@ -273,11 +274,7 @@ TEST_F(HeadlessProgramTest, AVolumeDialogAnswerIsHeardInTheAudioFile) {
     auto sound = fixtures::ReadPlainWave(file);
     ASSERT_TRUE(sound.has_value());
     auto peak = [&](std::size_t fromMs, std::size_t toMs) {
-        long p = 0;
-        for (std::size_t f = fromMs * 441 / 10;
-             f < toMs * 441 / 10 && 2 * f < sound->samples.size(); ++f)
-            p = std::max(p, std::labs(sound->samples[2 * f]));
-        return p;
+        return PeakBetween(*sound, fromMs, toMs);
     };
     // The dialog opens about a second in; the run ends about a second later.
     const std::size_t endMs = sound->samples.size() / 2 * 10 / 441;
