@@ -2,9 +2,13 @@
 
 #include "commands/anime_commands.h"
 #include "commands/button_commands.h"
+#include "commands/cd_midi_commands.h"
 #include "commands/chip_sprite_commands.h"
+#include "commands/choice_commands.h"
 #include "commands/draw_commands.h"
+#include "commands/extension_commands.h"
 #include "commands/file_commands.h"
+#include "commands/graph_lib_commands.h"
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
 #include "commands/menu_commands.h"
@@ -37,6 +41,8 @@
 #include "media/volume_channels.h"
 #include "removal/pair_table_opcodes.h"
 #include "text/buttons.h"
+#include "text/choices.h"
+#include "text/gauge.h"
 #include "text/glyphs.h"
 #include "text/text_hooks.h"
 
@@ -60,9 +66,14 @@ void FillBaseCommands(Engine& e) {
     FillFlowOpcodes(e);
     FillEventOpcodes(e);
     FillDrawingCommands(e);
+    FillGraphLibCommands(e);
     FillPaletteCommands(e);
     FillButtonCommands(e);
+    FillChoiceCommands(e);
+    FillWaitKeyCommands(e);
     FillSoundCommands(e);
+    FillCdMidiCommands(e);
+    FillCddaAviLib(e);
     FillMessageTextCommands(e);
     FillChipSpriteCommands(e);
     FillLineCommands(e);
@@ -92,6 +103,7 @@ void ResetEngineParts(Engine& e) {
     InitCopyPat(e);
     ClsRectTickReset(e);
     ResetInputState(e);
+    ResetKeyBindings(e);
     ClearButtons(e);
 }
 
@@ -101,7 +113,9 @@ void ResetEngineParts(Engine& e) {
 void FreeSubsystems(Engine& e) {
     ChipFree(e);
     FreeSpriteMemory(e);
+    FreeMediaPlayers(e);
     FreeGlyphLayer(e);
+    IconFree(e);
 }
 
 // The timed fills and copies of wait modes 2 and 3 and the click-wait
@@ -117,7 +131,9 @@ void InstallFillCopyHooks(Engine& e) {
 
 // KORVA's extension opcodes (transitions and the other extend commands) go
 // into 0x300 to 0x31F here.
-void FillKorvaExtensionSlots(Engine&) {}
+void FillKorvaExtensionSlots(Engine& e) {
+    FillKorvaExtensionCommands(e);
+}
 
 // The removal program's pair-table opcodes (ExtendPairLib in all 32 slots
 // 0x300 to 0x31F) go here; its stub variants of KORVA commands (the mixer
@@ -125,6 +141,12 @@ void FillKorvaExtensionSlots(Engine&) {}
 void FillPeltanPairTableSlots(Engine& e) {
     FillPairTableSlots(e);
 }
+
+// The removal program has no volume system: its mixer lib (0x0E1) runs stubs
+// that read their operands and change nothing (getters store 0; the dialog
+// only waits for the button to be released). They go here, over KORVA's
+// sub-commands, once those are part of the base commands.
+void FillPeltanMixerLibStubs(Engine&) {}
 
 } // namespace
 
@@ -138,6 +160,7 @@ void FillKorvaOpcodeTable(Engine& e) {
 void FillPeltanOpcodeTable(Engine& e) {
     FillLibraryDispatchers(e);
     FillBaseCommands(e);
+    FillPeltanMixerLibStubs(e);
     FillPeltanPairTableSlots(e);
 }
 
@@ -149,12 +172,16 @@ void InstallKorvaSubsystems(Engine& e) {
     InstallFillCopyHooks(e);
     InstallTextHooks(e);
     InstallButtonHooks(e);
+    InstallChoiceHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);
     e.hooks.DetectMmx = &DetectMmx;
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
+    InstallMediaHooks(e);
     e.hooks.AnimeTick = &AnimeTick;
+    e.hooks.GaugeInit = &GaugeInit;
+    e.hooks.GaugeTick = &GaugeTick;
     e.hooks.FreeImagePlugins = &FreeImagePlugins;
     InstallVolumeHooks(e);
 }
@@ -168,8 +195,10 @@ void InstallPeltanSubsystems(Engine& e) {
     InstallArchiveHooks(e);
     InstallFillCopyHooks(e);
     e.hooks.StopWaveSound = &StopWaveSoundAtExit;
+    InstallMediaHooks(e);
     InstallTextHooks(e);
     InstallButtonHooks(e);
+    InstallChoiceHooks(e);
     InstallDisplayHooks(e);
     InstallDebugWindowHooks(e);
     InstallFileCopyHooks(e);

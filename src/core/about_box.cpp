@@ -31,8 +31,10 @@ WindowId DialogOwner(const Engine& e) {
 } // namespace
 
 std::string AboutVersionLine(Engine& e) {
+    // The removal program's about box has a fixed first line: no version
+    // file replaces it, whatever entry 12 names.
     const std::string& name = e.config[12];
-    if (name.empty() || !FileExists(e, name))
+    if (e.profile.kind == ProgramKind::Peltan || name.empty() || !FileExists(e, name))
         return TemplateVersionLine(e);
     std::array<std::uint8_t, kVersionLineBytes> bytes{};
     if (!ReadFileToBuffer(e, name, std::span<std::uint8_t>(bytes), 0, kVersionLineBytes))

@@ -15,6 +15,7 @@
 #include "graphics/animation.h"
 #include "graphics/blend_tables.h"
 #include "graphics/chips.h"
+#include "graphics/effect_records.h"
 #include "graphics/fill_copy_state.h"
 #include "graphics/image_records.h"
 #include "graphics/lines.h"
@@ -22,10 +23,15 @@
 #include "graphics/sprites.h"
 #include "graphics/surface.h"
 #include "graphics/zoom.h"
+#include "media/cd_audio.h"
+#include "media/mci_devices.h"
 #include "media/media_records.h"
+#include "media/midi_player.h"
 #include "media/volume_records.h"
 #include "platform/host.h"
 #include "text/buttons.h"
+#include "text/choice_records.h"
+#include "text/gauge_records.h"
 #include "text/text_records.h"
 
 #include <array>
@@ -190,7 +196,10 @@ struct Engine {
     GlyphState glyphs;      // the work bitmap, user glyphs, blend weights
     TextState text;         // fonts, writing direction, the message being typed
     ButtonTable buttons;
-    BlendTables blend; // FadeTable and ProductTable
+    ChoiceState choices;  // the choice table, key bindings, the menu shown, icon data
+    BlendTables blend;    // FadeTable and ProductTable
+    EffectTables effects; // the transition screen, WaveTable and RuleFadeTable
+    GaugeState gauge;
     ChipPool chips;
     SpriteMemory sprites;
     LinePointList linePoints{};
@@ -263,6 +272,10 @@ struct Engine {
 
     // Sound
     WaveSlotTable waveSlots;
+    MciDevices mciDevices;
+    CdState cdState;
+    CdToc cdToc;
+    MidiState midiState;
     VolumeState volume;
 
     DebugLog debugLog;

@@ -283,6 +283,8 @@ bool TimeReached(std::uint32_t now, std::uint32_t t) {
 }
 
 void OnEngineTimer(Engine& e) {
+    if (e.hooks.PollMediaNotices)
+        e.hooks.PollMediaNotices(e);
     while (!e.app.closingFlag) {
         if (e.hooks.ApplyPendingPalette)
             e.hooks.ApplyPendingPalette(e);
@@ -294,13 +296,16 @@ void OnEngineTimer(Engine& e) {
 }
 
 int EngineTick(Engine& e) {
-    int taken = e.timerEventCountdown--;
+    // The countdown and its reload wrap as the script's 32-bit values do.
+    const int taken = e.timerEventCountdown;
+    e.timerEventCountdown = static_cast<int>(static_cast<std::uint32_t>(taken) - 1u);
     if (taken == 0) {
         int mode = e.eventHooks[TimerEvent].mode;
         if ((mode == 1 || mode == 2) && e.hooks.EnterScriptEvent &&
             !e.hooks.EnterScriptEvent(e, TimerEvent))
             return 0;
-        e.timerEventCountdown = e.timerEventInterval + 1;
+        e.timerEventCountdown =
+            static_cast<int>(static_cast<std::uint32_t>(e.timerEventInterval) + 1u);
     }
     if (e.hooks.VolumeFadeTick)
         e.hooks.VolumeFadeTick(e);

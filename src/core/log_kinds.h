@@ -20,11 +20,15 @@ enum LogKind : int {
     kLogPixelRange = 17,   // a rectangle or pixel outside its surface or window
     kLogPaletteRange = 18, // a palette index outside 0 to 255
     kLogEffectRange = 19,  // a dissolve effect number outside 0 to 17
+    kLogIconDataRange =
+        20, // an icon-data index or list outside the buffer, or a list without its end
     kLogAnimeProgram = 21, // an animation program running past its data, or looping without a pause
     // Input and events (24 onward)
     kLogHeldEvents = 24,  // events raised while a box was open beyond what is held back
     kLogKeyRange = 25,    // a virtual key outside 0 to 255 given to a key table
     kLogButtonRange = 26, // a button entry outside 0 to 255
+    kLogChoiceRange =
+        27, // a choice index or link outside the table, or a key selector that names no key
     // Sound and media (28 onward)
     kLogWaveSlotRange = 28, // a wave slot outside 0 to 255
     kLogVolumeRoute = 31,   // a volume route type outside its channel's list

@@ -34,6 +34,9 @@ struct SubsystemHooks {
     void (*GaugeTick)(Engine&) = nullptr;
     void (*AnimeTick)(Engine&) = nullptr;
     void (*PaletteFadeStep)(Engine&) = nullptr;
+    // Every engine timer: the media players' completion notices of plays
+    // that have ended are posted.
+    void (*PollMediaNotices)(Engine&) = nullptr;
     // Wait-mode steps owned by other subsystems
     int (*TextTick)(Engine&, int surface) = nullptr; // 0 done, 1 going on, 2 click wait, 3 pause
     void (*ClsRectTick)(Engine&) = nullptr;

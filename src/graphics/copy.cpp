@@ -78,7 +78,7 @@ int CopyRect(Engine& e, int effect, int key, int keyMode, int source, int sx, in
              int height, int destination, int dx, int dy, int refresh) {
     Surface* dst = SurfaceAt(e, destination);
     Surface* src = SurfaceAt(e, source);
-    if (!dst || !src)
+    if (!dst || !src || SkipsSurfaceWithoutPixels(e, {destination, source}))
         return 0;
     if (GridOf(*dst).bytes == 1 && GridOf(*src).bytes == 3) {
         ScriptMessageBox(e, Sjis("24bit から 8bit への copy は出来ません"), BoxButtons::Ok);

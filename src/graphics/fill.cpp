@@ -62,7 +62,7 @@ bool PaintFill(Engine& e, const DissolveState& d, PixelSelection selection) {
 int ClsRect(Engine& e, int effect, int color, int colorMode, int slot, int x, int y, int width,
             int height, int refresh) {
     Surface* s = SurfaceAt(e, slot);
-    if (!s)
+    if (!s || SkipsSurfaceWithoutPixels(e, {slot}))
         return 0;
     if (!s->HasDib())
         ReportOnce(e, kLogPixelRange, "ClsRect: surface without pixels");

@@ -3,7 +3,6 @@
 #include "core/engine.h"
 #include "core/log_kinds.h"
 #include "core/message_box.h"
-#include "core/program_profile.h"
 #include "core/sjis_text.h"
 #include "graphics/copy.h"
 #include "graphics/rect_clip.h"
@@ -33,19 +32,6 @@ ByteLevels LevelsOf(std::uint32_t word) {
 
 bool KeyMatches(const std::uint8_t* p, std::int32_t key) {
     return ColorWordAt(p) == static_cast<std::uint32_t>(key);
-}
-
-// In the removal program a primitive leaves surfaces without pixels alone,
-// before any other step.
-bool GuardedOut(Engine& e, std::initializer_list<int> slots) {
-    if (e.profile.kind != ProgramKind::Peltan)
-        return false;
-    for (int slot : slots) {
-        const Surface* s = SurfaceAt(e, slot);
-        if (s && !s->HasDib())
-            return true;
-    }
-    return false;
 }
 
 // The tables as plain pointers, so that the pixel loops keep them in
@@ -155,7 +141,7 @@ void TintInPlace(const FadeRows& f, std::uint8_t* d) {
 
 void GradTintCopy(Engine& e, std::uint32_t levels, int src, int sx, int sy, int w, int h, int dst,
                   int dx, int dy, int refresh) {
-    if (GuardedOut(e, {src, dst}))
+    if (SkipsSurfaceWithoutPixels(e, {src, dst}))
         return;
     const FadeRows f = FadeRowsOf(TablesOf(e), levels);
     Run24<2>(e, {{{src, sx, sy}, {dst, dx, dy}}}, w, h, refresh, [f](auto& p) {
@@ -168,7 +154,7 @@ void GradTintCopy(Engine& e, std::uint32_t levels, int src, int sx, int sy, int 
 
 void GradShadowCopy(Engine& e, std::uint32_t levels, std::int32_t shadowKey, int src, int sx,
                     int sy, int w, int h, int dst, int dx, int dy, int refresh) {
-    if (GuardedOut(e, {src, dst}))
+    if (SkipsSurfaceWithoutPixels(e, {src, dst}))
         return;
     if (shadowKey == -1) {
         GradTintCopy(e, levels, src, sx, sy, w, h, dst, dx, dy, refresh);
@@ -190,7 +176,7 @@ void GradShadowCopy(Engine& e, std::uint32_t levels, std::int32_t shadowKey, int
 void GradShadowKeyCopy(Engine& e, std::uint32_t levels, std::int32_t shadowKey,
                        std::int32_t transKey, int src, int sx, int sy, int w, int h, int dst,
                        int dx, int dy, int refresh) {
-    if (GuardedOut(e, {src, dst}))
+    if (SkipsSurfaceWithoutPixels(e, {src, dst}))
         return;
     if (transKey == -1) {
         GradShadowCopy(e, levels, shadowKey, src, sx, sy, w, h, dst, dx, dy, refresh);
@@ -216,7 +202,7 @@ void GradShadowKeyCopy(Engine& e, std::uint32_t levels, std::int32_t shadowKey,
 void GradShadowCompose(Engine& e, std::uint32_t levels, std::int32_t shadowKey,
                        std::int32_t transKey, int back, int bx, int by, int sprite, int px, int py,
                        int w, int h, int out, int ox, int oy, int refresh) {
-    if (GuardedOut(e, {back, sprite, out}))
+    if (SkipsSurfaceWithoutPixels(e, {back, sprite, out}))
         return;
     const FadeRows f = FadeRowsOf(TablesOf(e), levels);
     Run24<3>(e, {{{back, bx, by}, {sprite, px, py}, {out, ox, oy}}}, w, h, refresh, [=](auto& p) {
@@ -241,7 +227,7 @@ void GradShadowCompose(Engine& e, std::uint32_t levels, std::int32_t shadowKey,
 
 void GradBlend(Engine& e, std::uint32_t alpha, int a, int ax, int ay, int b, int bx, int by, int w,
                int h, int out, int ox, int oy, int refresh) {
-    if (GuardedOut(e, {a, b, out}))
+    if (SkipsSurfaceWithoutPixels(e, {a, b, out}))
         return;
     const Tables t = TablesOf(e);
     const ByteLevels l = LevelsOf(alpha);
@@ -258,7 +244,7 @@ void GradBlend(Engine& e, std::uint32_t alpha, int a, int ax, int ay, int b, int
 
 void GradMaskBlend(Engine& e, int a, int ax, int ay, int b, int bx, int by, int mask, int mx,
                    int my, int w, int h, int out, int ox, int oy, int refresh) {
-    if (GuardedOut(e, {a, b, mask, out}))
+    if (SkipsSurfaceWithoutPixels(e, {a, b, mask, out}))
         return;
     const Tables t = TablesOf(e);
     Run24<4>(e, {{{a, ax, ay}, {b, bx, by}, {mask, mx, my}, {out, ox, oy}}}, w, h, refresh,
@@ -275,7 +261,7 @@ void GradMaskBlend(Engine& e, int a, int ax, int ay, int b, int bx, int by, int 
 void GradMaskBlendChannel(Engine& e, int channel, int a, int ax, int ay, int b, int bx, int by,
                           int mask, int mx, int my, int w, int h, int out, int ox, int oy,
                           int refresh) {
-    if (GuardedOut(e, {a, b, mask, out}) || !ChannelOk(e, channel))
+    if (SkipsSurfaceWithoutPixels(e, {a, b, mask, out}) || !ChannelOk(e, channel))
         return;
     const Tables t = TablesOf(e);
     Run24<4>(e, {{{a, ax, ay}, {b, bx, by}, {mask, mx, my}, {out, ox, oy}}}, w, h, refresh,
@@ -292,7 +278,7 @@ void GradMaskBlendChannel(Engine& e, int channel, int a, int ax, int ay, int b, 
 
 void GradChannelMin(Engine& e, int chA, int a, int ax, int ay, int chB, int b, int bx, int by,
                     int w, int h, int chOut, int out, int ox, int oy, int refresh) {
-    if (GuardedOut(e, {a, b, out}) || !ChannelOk(e, chA) || !ChannelOk(e, chB) ||
+    if (SkipsSurfaceWithoutPixels(e, {a, b, out}) || !ChannelOk(e, chA) || !ChannelOk(e, chB) ||
         !ChannelOk(e, chOut))
         return;
     Run24<3>(e, {{{a, ax, ay}, {b, bx, by}, {out, ox, oy}}}, w, h, refresh,
@@ -301,7 +287,7 @@ void GradChannelMin(Engine& e, int chA, int a, int ax, int ay, int chB, int b, i
 
 void GradChannelMinInPlace(Engine& e, int chA, int a, int ax, int ay, int w, int h, int chB, int b,
                            int bx, int by, int refresh) {
-    if (GuardedOut(e, {a, b}) || !ChannelOk(e, chA) || !ChannelOk(e, chB))
+    if (SkipsSurfaceWithoutPixels(e, {a, b}) || !ChannelOk(e, chA) || !ChannelOk(e, chB))
         return;
     Run24<2>(e, {{{a, ax, ay}, {b, bx, by}}}, w, h, refresh,
              [=](auto& p) { p[1][chB] = std::min(p[0][chA], p[1][chB]); });
@@ -309,7 +295,7 @@ void GradChannelMinInPlace(Engine& e, int chA, int a, int ax, int ay, int w, int
 
 void GradSelfBlend(Engine& e, int a, int ax, int ay, int b, int bx, int by, int w, int h, int out,
                    int ox, int oy, int refresh) {
-    if (GuardedOut(e, {a, b, out}))
+    if (SkipsSurfaceWithoutPixels(e, {a, b, out}))
         return;
     const Tables t = TablesOf(e);
     Run24<3>(e, {{{a, ax, ay}, {b, bx, by}, {out, ox, oy}}}, w, h, refresh, [t](auto& p) {
@@ -324,7 +310,7 @@ void GradSelfBlend(Engine& e, int a, int ax, int ay, int b, int bx, int by, int 
 
 void GradSelfBlendInPlace(Engine& e, int a, int ax, int ay, int w, int h, int d, int dx, int dy,
                           int refresh) {
-    if (GuardedOut(e, {a, d}))
+    if (SkipsSurfaceWithoutPixels(e, {a, d}))
         return;
     const Tables t = TablesOf(e);
     Run24<2>(e, {{{a, ax, ay}, {d, dx, dy}}}, w, h, refresh, [t](auto& p) {
@@ -335,7 +321,7 @@ void GradSelfBlendInPlace(Engine& e, int a, int ax, int ay, int w, int h, int d,
 
 void CmpCopy(Engine& e, int src, int sx, int sy, int cmp, int cx, int cy, int w, int h, int dst,
              int dx, int dy, int refresh) {
-    if (GuardedOut(e, {src, cmp, dst}))
+    if (SkipsSurfaceWithoutPixels(e, {src, cmp, dst}))
         return;
     Surface* s = SurfaceAt(e, src);
     Surface* c = SurfaceAt(e, cmp);
@@ -415,7 +401,7 @@ std::uint8_t NearestEntry(const ColorTable& table, std::uint32_t c) {
 
 void StretchCopyRect(Engine& e, int src, int sx, int sy, int sw, int sh, int dst, int dx, int dy,
                      int dw, int dh, int refresh) {
-    if (GuardedOut(e, {src, dst}))
+    if (SkipsSurfaceWithoutPixels(e, {src, dst}))
         return;
     Surface* s = SurfaceAt(e, src);
     Surface* d = SurfaceAt(e, dst);

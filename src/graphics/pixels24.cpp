@@ -61,7 +61,7 @@ bool RectInside(const PixelGrid& g, int x, int y, int w, int h) {
 
 void ReadPixels24(Engine& e, int slot, int x, int y, int width, int height, int firstVar) {
     Surface* s = SurfaceAt(e, slot);
-    if (!s || width <= 0 || height <= 0)
+    if (!s || SkipsSurfaceWithoutPixels(e, {slot}) || width <= 0 || height <= 0)
         return;
     const PixelGrid g = GridOf(*s, s->pitch, 3);
     if (!RectInside(g, x, y, width, height))
@@ -87,7 +87,7 @@ void ReadPixels24(Engine& e, int slot, int x, int y, int width, int height, int 
 void WritePixels24(Engine& e, int firstVar, int slot, int x, int y, int width, int height,
                    int refresh) {
     Surface* s = SurfaceAt(e, slot);
-    if (!s || width <= 0 || height <= 0)
+    if (!s || SkipsSurfaceWithoutPixels(e, {slot}) || width <= 0 || height <= 0)
         return;
     const PixelGrid g = GridOf(*s, s->pitch, 3);
     if (!RectInside(g, x, y, width, height))

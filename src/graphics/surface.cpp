@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "core/log_kinds.h"
 #include "core/message_box.h"
+#include "core/program_profile.h"
 #include "core/script_error.h"
 #include "core/sjis_text.h"
 #include "graphics/surface_window.h"
@@ -223,6 +224,17 @@ Surface* SurfaceAt(Engine& e, int slot) {
         return nullptr;
     }
     return &e.surfaces[static_cast<std::size_t>(slot)];
+}
+
+bool SkipsSurfaceWithoutPixels(Engine& e, std::initializer_list<int> slots) {
+    if (e.profile.kind != ProgramKind::Peltan)
+        return false;
+    for (int slot : slots) {
+        const Surface* s = SurfaceAt(e, slot);
+        if (s && !s->HasDib())
+            return true;
+    }
+    return false;
 }
 
 int CreateDIB(Engine& e, int slot, const ColorTable& colors, int bits) {

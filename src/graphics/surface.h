@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace korva {
@@ -162,6 +163,11 @@ bool SetSurfaceField(Surface& s, int index, std::int32_t value);
 
 // The surface in slot n, or nullptr (logged once) outside the table.
 Surface* SurfaceAt(Engine& e, int slot);
+
+// True when the removal program leaves a primitive undone because one of
+// these surfaces has no pixels: it is tested before any other step, and
+// nothing is drawn, read or reported. Always false in KORVA.
+bool SkipsSurfaceWithoutPixels(Engine& e, std::initializer_list<int> slots);
 
 // Builds the surface's DIB for its size at 8 or 24 bits with the text and
 // drag defaults, clears it and, for a shown surface, paints it into its

@@ -182,6 +182,12 @@ constexpr int kTrackbarThumbTrack = 5, kTrackbarEndTrack = 8;
 // A dialog's own button labels (UTF-8), shown when the request names none.
 constexpr const char* kDialogOkLabel = "OK";
 constexpr const char* kDialogCancelLabel = "キャンセル";
+// The labels of a message box's buttons (UTF-8), the same in both backends.
+constexpr const char* kBoxOkLabel = "OK";
+constexpr const char* kBoxCancelLabel = "キャンセル";
+constexpr const char* kBoxRetryLabel = "再試行(R)";
+constexpr const char* kBoxYesLabel = "はい(Y)";
+constexpr const char* kBoxNoLabel = "いいえ(N)";
 
 // The menu bar of a window as the engine's menus hold it. Texts are
 // Shift-JIS with "&" marking the access key; a bitmap item shows its pixels.
@@ -265,6 +271,9 @@ class Host {
     // Removes the first pending input message of that window and id (and, for
     // buttons, that button: 0 = any); true when one was removed.
     virtual bool RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) = 0;
+    // True when key or mouse-button messages reached the queue since the last
+    // call (the queue status a busy loop polls to notice a press).
+    virtual bool InputArrived() { return false; }
     virtual bool SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) = 0;
     virtual void KillTimer(WindowId w, std::uint32_t id) = 0;
 

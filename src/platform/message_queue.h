@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace korva {
@@ -15,7 +16,14 @@ namespace korva {
 class MessageQueue {
   public:
     void Post(const Message& m) { posted_.push_back(m); }
-    void PushInput(const Message& m) { input_.push_back(m); }
+    void PushInput(const Message& m) {
+        if (m.id == Msg::KeyDown || m.id == Msg::KeyUp || m.id == Msg::ButtonDown ||
+            m.id == Msg::ButtonUp)
+            inputArrived_ = true;
+        input_.push_back(m);
+    }
+    // Whether key or button messages arrived since the last call.
+    bool TakeInputArrived() { return std::exchange(inputArrived_, false); }
     void PostQuit(int exitCode);
     void Invalidate(WindowId w);
     void Validate(WindowId w);
@@ -49,6 +57,7 @@ class MessageQueue {
     std::vector<WindowId> paint_;
     std::vector<Timer> timers_;
     bool quit_ = false;
+    bool inputArrived_ = false;
     int quitCode_ = 0;
 };
 

@@ -97,6 +97,7 @@ VirtualMixer::VirtualMixer(Layout layout, std::filesystem::path stateFile,
     : layout_(std::move(layout)), stateFile_(std::move(stateFile)), log_(std::move(log)) {
     NumberControls(layout_);
     Load();
+    savedText_ = StateText();
 }
 
 // Only a card whose values changed writes its file, so that a run that never
@@ -465,18 +466,21 @@ void VirtualMixer::Load() {
 }
 
 bool VirtualMixer::Save() const {
-    if (stateFile_.empty())
+    const std::string text = StateText();
+    if (stateFile_.empty() || text == savedText_)
         return true;
     std::filesystem::path temp = stateFile_;
     temp += ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << StateText();
+        out << text;
         if (!out.good())
             return false;
     }
     std::error_code ec;
     std::filesystem::rename(temp, stateFile_, ec);
+    if (!ec)
+        savedText_ = text;
     return !ec;
 }
 

@@ -149,6 +149,9 @@ class VirtualMixer {
 
     Layout layout_;
     std::filesystem::path stateFile_;
+    // What the state file holds (or, with none, the defaults): a run that
+    // changes nothing writes nothing.
+    mutable std::string savedText_;
     std::function<void(const std::string&)> log_;
     std::function<AudioMixer&()> audio_;
     std::vector<std::pair<std::uint32_t, int>> handles_; // handle, mixer

@@ -93,7 +93,10 @@ TEST_F(ConventionsTest, CommandTableRowsAgreeWithTheMap) {
         EXPECT_NE(f, OpcodeFamily::None);
         EXPECT_NE(f, OpcodeFamily::Free);
         const CommandLibInfo* lib = LibAtOpcode(c.opcode);
-        EXPECT_EQ(lib != nullptr, c.lib != LibKind::None);
+        // KORVA's extension opcodes read a sub-command byte without being a
+        // library of the dispatcher.
+        const bool extension = f == OpcodeFamily::Extension && c.lib == LibKind::Byte;
+        EXPECT_EQ(lib != nullptr || extension, c.lib != LibKind::None);
         if (lib && c.lib != LibKind::None) {
             EXPECT_EQ(c.lib, lib->kind);
             EXPECT_LT(c.subCommand, lib->count);

@@ -216,6 +216,13 @@ TEST_F(BoxesTest, AboutBoxKeepsItsTemplateLineWithoutAVersionFile) {
     EXPECT_EQ(Host().UnansweredBoxes(), 0);
 }
 
+TEST_F(BoxesTest, RemovalProgramAboutBoxLineIsFixed) {
+    Engine& e = NewEngine(PeltanProfile());
+    e.config[12] = "KORVA.VER";
+    WriteGameFile("KORVA.VER", "Ver 3");
+    EXPECT_EQ(AboutVersionLine(e), "PELTAN Version 1.00");
+}
+
 TEST_F(BoxesTest, VersionLineIsCutAt255BytesAtAWholeCharacter) {
     Engine& e = NewEngine();
     e.config[12] = "KORVA.VER";

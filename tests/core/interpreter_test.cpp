@@ -42,6 +42,19 @@ class InterpreterTest : public EngineFixture {
     }
 };
 
+// The timer event's countdown and its reload wrap at the ends of the 32-bit
+// range (a script may set any interval).
+TEST_F(InterpreterTest, TimerCountdownWrapsAtTheEndsOfTheRange) {
+    Engine& e = NewEngine();
+    e.timerEventCountdown = INT32_MIN;
+    EngineTick(e);
+    EXPECT_EQ(e.timerEventCountdown, INT32_MAX);
+    e.timerEventCountdown = 0;
+    e.timerEventInterval = INT32_MAX;
+    EngineTick(e);
+    EXPECT_EQ(e.timerEventCountdown, INT32_MIN);
+}
+
 TEST_F(InterpreterTest, UndefinedOpcodeShowsItsBoxOnceAndIsSkipped) {
     auto times = RunProbed(".op 0x026 V:5, T:\"abc\"\n.op 0x3F0\n_end");
     EXPECT_EQ(times.size(), 1u);

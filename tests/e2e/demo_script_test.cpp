@@ -39,7 +39,8 @@ const ProgramProfile& KorvaTickProfile() {
 class DemoScriptTest : public InputFixture {
   protected:
     void InstallDemo() {
-        for (const char* name : {"INIT.SO4", "TITLE.256", "END.BMP", "PHOTO.JPG"})
+        for (const char* name :
+             {"INIT.SO4", "TITLE.256", "TITLE.BMP", "END.BMP", "PHOTO.JPG", "MASK.BMP"})
             std::filesystem::copy_file(BuildDir() / "demo" / name, GameDir() / name,
                                        std::filesystem::copy_options::overwrite_existing);
         WriteConfig(DefaultConfigLines());
@@ -53,12 +54,13 @@ TEST_F(DemoScriptTest, RunsThroughItsPausesAndEndsByItself) {
     EXPECT_THAT(BoxTexts(), ElementsAre());
     EXPECT_FALSE(Host().TimedOut());
     EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: message typed",
-                                          "demo: photo shown", "demo: closing picture shown"));
+                                          "demo: answer 1(0X00000001)", "demo: photo shown"));
     // Five seconds of title, the message's click wait going on by itself
-    // after about ten seconds, its second page and pause, two seconds of the
-    // photograph, one and a half of the closing picture.
-    EXPECT_GE(Host().TimeGetTime(), 20000u);
-    EXPECT_LT(Host().TimeGetTime(), 23000u);
+    // after about ten seconds, its second page and pause, the answers taken
+    // after about ten seconds more, the spiral that brings in the photograph
+    // and two seconds of it.
+    EXPECT_GE(Host().TimeGetTime(), 30000u);
+    EXPECT_LT(Host().TimeGetTime(), 35500u);
 }
 
 // A click once the first page stands goes on to the second at once.
@@ -69,9 +71,9 @@ TEST_F(DemoScriptTest, AClickEndsTheMessagesClickWait) {
     InstallDemo();
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: message typed",
-                                          "demo: photo shown", "demo: closing picture shown"));
-    EXPECT_GE(Host().TimeGetTime(), 15000u);
-    EXPECT_LT(Host().TimeGetTime(), 17000u);
+                                          "demo: answer 1(0X00000001)", "demo: photo shown"));
+    EXPECT_GE(Host().TimeGetTime(), 25000u);
+    EXPECT_LT(Host().TimeGetTime(), 29500u);
 }
 
 TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
@@ -95,9 +97,9 @@ TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
         EXPECT_EQ(RunProgram(), 0);
         EXPECT_THAT(BoxTexts(), ElementsAre());
         EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", c.keyLine, "demo: message typed",
-                                              "demo: photo shown", "demo: closing picture shown"));
-        EXPECT_GE(Host().TimeGetTime(), 16000u);
-        EXPECT_LT(Host().TimeGetTime(), 19000u);
+                                              "demo: answer 1(0X00000001)", "demo: photo shown"));
+        EXPECT_GE(Host().TimeGetTime(), 27000u);
+        EXPECT_LT(Host().TimeGetTime(), 31500u);
     }
 }
 

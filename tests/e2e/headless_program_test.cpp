@@ -66,7 +66,7 @@ TEST_F(HeadlessProgramTest, DemoEndsByItselfAndLeavesAScreenshot) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output, ""); // no box
     EXPECT_EQ(r.errors, "[debug] demo: title shown\n[debug] demo: message typed\n[debug] demo: "
-                        "photo shown\n[debug] demo: closing picture shown\n");
+                        "answer 1(0X00000001)\n[debug] demo: photo shown\n");
     std::ifstream shot(root_ / "shot.bmp", std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(shot)), {});
     ASSERT_GE(bytes.size(), 54u);
@@ -108,6 +108,40 @@ TEST_F(HeadlessProgramTest, TimedInputEndsAClickWaitAndTheNextPageShows) {
     EXPECT_EQ(rows(firstPage, 0, 330), rows(secondPage, 0, 330));
 }
 
+// The demo's question by keys or the mouse from the input file: each answer
+// leads to its own closing picture and the program ends by itself. The
+// answers stand from about 18 s.
+TEST_F(HeadlessProgramTest, TheDemosAnswersLeadToTheirOwnEndings) {
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"down and enter", "20000 key DOWN\n20200 key RETURN\n",
+         "[debug] demo: answer 2(0X00000002)\n[debug] demo: closing picture shown\n"},
+        {"down twice and space", "20000 key DOWN\n20200 key DOWN\n20400 key SPACE\n",
+         "[debug] demo: answer 1(0X00000001)\n[debug] demo: photo shown\n"},
+        {"a click on the second", "20000 click 100 394\n",
+         "[debug] demo: answer 2(0X00000002)\n[debug] demo: closing picture shown\n"},
+        {"a click on the first", "20000 click 100 376\n",
+         "[debug] demo: answer 1(0X00000001)\n[debug] demo: photo shown\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(root_ / "input.txt", c.input);
+        env_["KORVA_INPUT"] = (root_ / "input.txt").string();
+        // The first answer taken by itself would only come at about 30 s.
+        env_["KORVA_MAX_MS"] = "26000";
+        ProgramResult r = Run(BuildDir() / "demo" / "DEMO");
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(r.errors,
+                  std::string("[debug] demo: title shown\n[debug] demo: message typed\n") +
+                      c.ending);
+    }
+}
+
 TEST_F(HeadlessProgramTest, ABadInputFileIsNamedAndNothingRuns) {
     Write(root_ / "input.txt", "100 click 1\n");
     env_["KORVA_INPUT"] = (root_ / "input.txt").string();
@@ -124,7 +158,7 @@ TEST_F(HeadlessProgramTest, BoxesArePrintedAndAnsweredFromTheAnswersFile) {
     ProgramResult r = Run(Install("korva", "GAME"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.output, HasSubstr("[box] caption: KORVA | text: INIT.SO4 が open できません "
-                                    "(INIT.SO4) | buttons: Retry/Cancel\n"));
+                                    "(INIT.SO4) | buttons: 再試行(R)/キャンセル\n"));
     EXPECT_THAT(r.output, HasSubstr("[box] caption: KORVA | text: 初期化に失敗しました(InitNext) | "
                                     "buttons: OK\n"));
 }

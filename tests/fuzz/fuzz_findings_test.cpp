@@ -61,6 +61,14 @@ const Finding kFindings[] = {
                      ::testing::Contains("BMP save of a rectangle outside its surface"));
          EXPECT_THAT(Utf8(r.boxes), ::testing::Contains(" が create できません (INIT.SO4)"));
      }},
+    // _set_timer_interval with the smallest 32-bit value: the countdown ran
+    // down past it, a signed overflow. It wraps now, and the run goes on to
+    // its virtual limit without an event.
+    {"script", "timer-interval-at-the-smallest-value",
+     [](const RunRecord& r) {
+         EXPECT_TRUE(r.timedOut);
+         EXPECT_THAT(r.boxes, ::testing::IsEmpty());
+     }},
 };
 
 class FuzzFindingTest : public ::testing::TestWithParam<Finding> {};

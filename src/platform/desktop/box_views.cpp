@@ -21,11 +21,11 @@ constexpr float kButtonSpacing = 6;
 constexpr float kTextToButtons = 14;
 
 // Button labels of the Japanese system's boxes.
-constexpr const char* kOk = "OK";
-constexpr const char* kCancel = "キャンセル";
-constexpr const char* kRetry = "再試行(R)";
-constexpr const char* kYes = "はい(Y)";
-constexpr const char* kNo = "いいえ(N)";
+constexpr const char* kOk = kBoxOkLabel;
+constexpr const char* kCancel = kBoxCancelLabel;
+constexpr const char* kRetry = kBoxRetryLabel;
+constexpr const char* kYes = kBoxYesLabel;
+constexpr const char* kNo = kBoxNoLabel;
 
 // Box texts come with CR LF line ends; ImGui wants LF only.
 std::string DisplayText(const std::string& sjis) {

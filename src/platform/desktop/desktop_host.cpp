@@ -305,6 +305,11 @@ bool DesktopHost::RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) {
     return queue_.RemoveInput(w, id, button);
 }
 
+bool DesktopHost::InputArrived() {
+    PumpEvents();
+    return queue_.TakeInputArrived();
+}
+
 // --- Input ------------------------------------------------------------------------
 
 std::uint16_t DesktopHost::GetAsyncKeyState(int virtualKey) {

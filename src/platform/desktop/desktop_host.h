@@ -87,6 +87,7 @@ class DesktopHost final : public Host {
     void PostMessage(const Message& m) override { queue_.Post(m); }
     void PostQuitMessage(int exitCode) override { queue_.PostQuit(exitCode); }
     bool RemoveInputMessage(WindowId w, Msg id, std::uint32_t button) override;
+    bool InputArrived() override;
     bool SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) override;
     void KillTimer(WindowId w, std::uint32_t id) override { queue_.KillTimer(w, id); }
 

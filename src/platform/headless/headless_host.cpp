@@ -17,20 +17,23 @@ namespace {
 // stopped as if its process were ended.
 constexpr std::uint32_t kCloseGraceMs = 60000;
 
+// The buttons as the desktop labels them.
 std::string ButtonsText(BoxButtons b) {
+    const std::string ok = kBoxOkLabel, cancel = kBoxCancelLabel, retry = kBoxRetryLabel,
+                      yes = kBoxYesLabel, no = kBoxNoLabel;
     switch (b) {
     case BoxButtons::Ok:
-        return "OK";
+        return ok;
     case BoxButtons::RetryCancel:
-        return "Retry/Cancel";
+        return retry + "/" + cancel;
     case BoxButtons::OkCancel:
-        return "OK/Cancel";
+        return ok + "/" + cancel;
     case BoxButtons::YesNo:
-        return "Yes/No";
+        return yes + "/" + no;
     case BoxButtons::YesNoCancel:
-        return "Yes/No/Cancel";
+        return yes + "/" + no + "/" + cancel;
     }
-    return "OK";
+    return ok;
 }
 
 std::string OneLine(std::string s) {

@@ -160,6 +160,10 @@ class HeadlessHost final : public Host {
         DeliverInputDue();
         return queue_.RemoveInput(w, id, button);
     }
+    bool InputArrived() override {
+        DeliverInputDue();
+        return queue_.TakeInputArrived();
+    }
     bool SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) override;
     void KillTimer(WindowId w, std::uint32_t id) override { queue_.KillTimer(w, id); }
 
