@@ -97,10 +97,14 @@ VirtualMixer::VirtualMixer(Layout layout, std::filesystem::path stateFile,
     : layout_(std::move(layout)), stateFile_(std::move(stateFile)), log_(std::move(log)) {
     NumberControls(layout_);
     Load();
+    savedText_ = StateText();
 }
 
+// Only a card whose values changed writes its file, so that a run that never
+// touched the volumes leaves nothing behind.
 VirtualMixer::~VirtualMixer() {
-    Save();
+    if (changed_)
+        Save();
 }
 
 void VirtualMixer::AttachAudio(std::function<AudioMixer&()> audio) {
@@ -252,7 +256,9 @@ bool VirtualMixer::SetControlValue(std::uint32_t handle, std::uint32_t controlId
         Control* c = FindControl(m, controlId);
         if (!c)
             return false;
-        c->value = c->info.type == kControlTypeVolume ? value & 0xFFFF : value;
+        std::uint32_t v = c->info.type == kControlTypeVolume ? value & 0xFFFF : value;
+        changed_ |= v != c->value;
+        c->value = v;
         UpdateGains();
         return true;
     }
@@ -298,13 +304,16 @@ bool VirtualMixer::SetDeviceVolume(VolumeDeviceKind kind, int id, std::uint32_t 
     auto& list = Devices(kind);
     if (id < 0 || id >= static_cast<int>(list.size()))
         return false;
+    changed_ |= list[static_cast<std::size_t>(id)].volume != volume;
     list[static_cast<std::size_t>(id)].volume = volume;
     UpdateGains();
     return true;
 }
 
 void VirtualMixer::SetDiscDriveVolume(std::uint32_t volume) {
-    driveVolume_ = std::min<std::uint32_t>(volume, 255);
+    volume = std::min<std::uint32_t>(volume, 255);
+    changed_ |= driveVolume_ != volume;
+    driveVolume_ = volume;
     UpdateGains();
 }
 
@@ -450,24 +459,28 @@ void VirtualMixer::Load() {
     text << in.rdbuf();
     if (!in.bad() && ParseState(text.str()))
         return;
+    changed_ = true; // the defaults replace it
     if (log_)
         log_("the virtual mixer's state file " + stateFile_.string() +
              " is damaged: its devices start at their defaults");
 }
 
 bool VirtualMixer::Save() const {
-    if (stateFile_.empty())
+    const std::string text = StateText();
+    if (stateFile_.empty() || text == savedText_)
         return true;
     std::filesystem::path temp = stateFile_;
     temp += ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << StateText();
+        out << text;
         if (!out.good())
             return false;
     }
     std::error_code ec;
     std::filesystem::rename(temp, stateFile_, ec);
+    if (!ec)
+        savedText_ = text;
     return !ec;
 }
 

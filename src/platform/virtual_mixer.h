@@ -132,7 +132,8 @@ class VirtualMixer {
     // (the destination itself when `source` is 0), for tests and gains.
     std::optional<std::uint32_t> SpeakerControlValue(std::uint32_t source) const;
 
-    // Writes the state file now (atomically); false when it failed.
+    // Writes the state file now (atomically); false when it failed. A card
+    // whose values changed writes it when it goes away.
     bool Save() const;
 
   private:
@@ -148,11 +149,15 @@ class VirtualMixer {
 
     Layout layout_;
     std::filesystem::path stateFile_;
+    // What the state file holds (or, with none, the defaults): a run that
+    // changes nothing writes nothing.
+    mutable std::string savedText_;
     std::function<void(const std::string&)> log_;
     std::function<AudioMixer&()> audio_;
     std::vector<std::pair<std::uint32_t, int>> handles_; // handle, mixer
     std::uint32_t nextHandle_ = 1;
     std::uint32_t driveVolume_ = 255;
+    bool changed_ = false; // a value differs from what was loaded
 };
 
 } // namespace korva

@@ -5,6 +5,7 @@
 #include "fixtures/packed_wave_writer.h"
 #include "platform/cp932.h"
 #include "platform/virtual_mixer.h"
+#include "support/audio_levels.h"
 
 #include <gmock/gmock.h>
 
@@ -172,12 +173,8 @@ TEST_F(MixerLibTest, TheAudioOutputFollowsAChannelsLevel) {
     ASSERT_TRUE(Host().FinishAudio());
     auto sound = fixtures::ReadPlainWave(ReadHostFile(out));
     ASSERT_TRUE(sound.has_value());
-    auto peak = [&](std::uint32_t fromMs, std::uint32_t toMs) {
-        long p = 0;
-        for (std::size_t f = fromMs * 441 / 10;
-             f < toMs * 441 / 10 && 2 * f < sound->samples.size(); ++f)
-            p = std::max(p, std::labs(sound->samples[2 * f]));
-        return p;
+    auto peak = [&](std::size_t fromMs, std::size_t toMs) {
+        return PeakBetween(*sound, fromMs, toMs);
     };
     long before = peak(at[1] - 500, at[1] - 10);
     long after = peak(at[1] + 100, at[2] - 10);

@@ -4,6 +4,7 @@
 #include "fixtures/packed_wave_writer.h"
 #include "media/packed_wave.h"
 #include "media/wave_player.h"
+#include "support/audio_levels.h"
 
 #include <gmock/gmock.h>
 
@@ -165,12 +166,8 @@ TEST_F(SoundCommandsTest, TheAudioFileHoldsWhatPlayedAtItsTime) {
     const std::uint32_t end = Host().TimeGetTime();
     EXPECT_NEAR(static_cast<double>(sound->samples.size() / 2), end * 44.1, 2.0);
 
-    auto loudness = [&](std::uint32_t fromMs, std::uint32_t toMs) {
-        long peak = 0;
-        for (std::size_t f = fromMs * 441 / 10;
-             f < toMs * 441 / 10 && 2 * f < sound->samples.size(); ++f)
-            peak = std::max(peak, std::labs(sound->samples[2 * f]));
-        return peak;
+    auto loudness = [&](std::size_t fromMs, std::size_t toMs) {
+        return PeakBetween(*sound, fromMs, toMs);
     };
     const std::uint32_t start = seen[1].time;
     EXPECT_EQ(loudness(0, start), 0);

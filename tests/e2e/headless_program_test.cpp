@@ -3,11 +3,15 @@
 // virtual time bounded, a screenshot at exit.
 #include "asm/assembler.h"
 #include "asm/pack_script.h"
+#include "fixtures/packed_wave_writer.h"
+#include "support/audio_levels.h"
 #include "support/program_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sstream>
 
+#include <cmath>
 #include <fstream>
 #include <random>
 
@@ -53,6 +57,17 @@ class HeadlessProgramTest : public ::testing::Test {
     std::map<std::string, std::string> env_;
 };
 
+// The demo script's own prints in standard error, in order, without the
+// media events among them.
+std::string DemoLines(const std::string& errors) {
+    std::istringstream lines(errors);
+    std::string demo;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("[debug] demo: "))
+            demo += line + "\n";
+    return demo;
+}
+
 // Without input the demo shows its pictures, ends by itself well before the
 // time bound, and leaves its closing picture as the screenshot; its debug
 // prints arrive on standard error.
@@ -62,8 +77,11 @@ TEST_F(HeadlessProgramTest, DemoEndsByItselfAndLeavesAScreenshot) {
     ProgramResult r = Run(BuildDir() / "demo" / "DEMO");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output, ""); // no box
-    EXPECT_EQ(r.errors, "[debug] demo: title shown\n[debug] demo: message typed\n[debug] demo: "
-                        "answer 1(0X00000001)\n[debug] demo: photo shown\n");
+    EXPECT_EQ(DemoLines(r.errors),
+              "[debug] demo: title shown\n[debug] demo: message typed\n[debug] demo: "
+              "answer 1(0X00000001)\n[debug] demo: photo shown\n");
+    EXPECT_NE(r.errors.find("[debug] midi play: "), std::string::npos);
+    EXPECT_NE(r.errors.find("[debug] wave play: 400 ms"), std::string::npos);
     std::ifstream shot(root_ / "shot.bmp", std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(shot)), {});
     ASSERT_GE(bytes.size(), 54u);
@@ -133,7 +151,7 @@ TEST_F(HeadlessProgramTest, TheDemosAnswersLeadToTheirOwnEndings) {
         ProgramResult r = Run(BuildDir() / "demo" / "DEMO");
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         EXPECT_EQ(r.output, "");
-        EXPECT_EQ(r.errors,
+        EXPECT_EQ(DemoLines(r.errors),
                   std::string("[debug] demo: title shown\n[debug] demo: message typed\n") +
                       c.ending);
     }
@@ -281,6 +299,41 @@ TEST_F(HeadlessProgramTest, DebugPrintsGoToStandardErrorInUtf8) {
     ProgramResult r = Run(Install("korva", "GAME"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.errors, "[debug] 値 7 255(0X000000FF)\n");
+}
+
+// The volume dialog answered from the file lowers the wave channel at once:
+// the audio file shows the sound at a quarter of its level from then on, and
+// the emulated card keeps its values in the data folder.
+TEST_F(HeadlessProgramTest, AVolumeDialogAnswerIsHeardInTheAudioFile) {
+    fixtures::PcmSound tone{1, 16, 22050, {}};
+    for (int i = 0; i < 22050 * 3; ++i)
+        tone.samples.push_back(static_cast<std::int16_t>(16000 * std::sin(i / 4.0)));
+    auto wave = fixtures::PlainWaveFile(tone);
+    Write(root_ / "game" / "A.WAV", std::string(wave.begin(), wave.end()));
+    WriteScript("INIT.SO4", "_let R116, 1\n_load_volume_settings R100\n_load_wav 0, \"A.WAV\"\n"
+                            "_play_wav 0, 1\n_wait 1000\n_volume_dialog R100\n_wait 1000\n_end");
+    Write(root_ / "answers.txt", "slider 1039 250\nok\n");
+    env_["KORVA_ANSWERS"] = (root_ / "answers.txt").string();
+    env_["KORVA_AUDIO_OUT"] = (root_ / "out.wav").string();
+    ProgramResult r = Run(Install("korva", "GAME"));
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_THAT(r.output, HasSubstr("ﾎﾞﾘｭｰﾑの設定"));
+    std::ifstream in(root_ / "out.wav", std::ios::binary);
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    auto sound = fixtures::ReadPlainWave(file);
+    ASSERT_TRUE(sound.has_value());
+    auto peak = [&](std::size_t fromMs, std::size_t toMs) {
+        return PeakBetween(*sound, fromMs, toMs);
+    };
+    // The dialog opens about a second in; the run ends about a second later.
+    const std::size_t endMs = sound->samples.size() / 2 * 10 / 441;
+    long before = peak(200, 900), after = peak(endMs - 800, endMs - 100);
+    ASSERT_GT(before, 8000);
+    EXPECT_NEAR(static_cast<double>(after) / before, 0.25, 0.02);
+    // The wave channel kept its level (restore box off), and so did the card.
+    std::ifstream card(root_ / "data" / "sound_card.txt");
+    std::string text((std::istreambuf_iterator<char>(card)), {});
+    EXPECT_THAT(text, HasSubstr("control 0 2 4000\n")); // the wave-out line under the speakers
 }
 
 } // namespace

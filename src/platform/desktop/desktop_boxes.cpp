@@ -2,6 +2,7 @@
 // modal ones run their own loop, the about box is serviced by GetMessage.
 #include "platform/cp932.h"
 #include "platform/desktop/box_views.h"
+#include "platform/desktop/control_dialog_view.h"
 #include "platform/desktop/desktop_host.h"
 #include "platform/desktop/folder_browser_view.h"
 #include "platform/desktop/game_window.h"
@@ -31,6 +32,21 @@ Uint32 SdlBoxFlags(BoxIcon icon) {
     default:
         return SDL_MESSAGEBOX_INFORMATION;
     }
+}
+
+// The window of a dialog's view; none (with a line on stderr) when it
+// cannot be made.
+template <typename View>
+std::unique_ptr<ImGuiWindow> OpenDialogWindow(View& view, SDL_Window* owner) {
+    ImGuiWindowSpec spec;
+    spec.title = view.Title();
+    spec.glyphText = view.GlyphText();
+    spec.measure = [&view](ImFont* font) { return view.Measure(font); };
+    spec.owner = owner;
+    auto box = ImGuiWindow::Create(spec);
+    if (!box)
+        std::fprintf(stderr, "cannot open a dialog window: %s\n", SDL_GetError());
+    return box;
 }
 
 // SDL's own box, when an ImGui window cannot be made. It cannot show
@@ -118,14 +134,8 @@ int DesktopHost::MessageBox(const MessageBoxRequest& request) {
 
 int DesktopHost::RunDialog(const DialogRequest& request, std::string& text) {
     InputDialogView view(request, text);
-    ImGuiWindowSpec spec;
-    spec.title = view.Title();
-    spec.glyphText = view.GlyphText();
-    spec.measure = [&view](ImFont* font) { return view.Measure(font); };
-    spec.owner = OwnerSdl(request.owner);
-    auto box = ImGuiWindow::Create(spec);
+    auto box = OpenDialogWindow(view, OwnerSdl(request.owner));
     if (!box) {
-        std::fprintf(stderr, "cannot open a dialog window: %s\n", SDL_GetError());
         return IdCancel;
     }
     int answer = IdCancel;
@@ -145,6 +155,26 @@ int DesktopHost::RunDialog(const DialogRequest& request, std::string& text) {
     // it in the caller's buffer.
     text = view.ResultSjis();
     return answer;
+}
+
+// Changes go to the engine between frames (one may open a box of its own),
+// and the dialog goes on until it is answered.
+int DesktopHost::RunControlDialog(const ControlDialogRequest& request,
+                                  ControlDialogHandler& handler) {
+    ControlDialogView view(request, handler);
+    auto box = OpenDialogWindow(view, OwnerSdl(request.owner));
+    if (!box) {
+        return IdOk;
+    }
+    const int closeAnswer = request.cancelLabel ? IdCancel : IdOk;
+    while (true) {
+        int answer = RunModal(
+            *box, [&] { return view.Draw(*box); }, closeAnswer, closeAnswer);
+        for (const ControlDialogView::Change& c : view.TakeChanges())
+            handler.Changed(c.id, c.value, c.code);
+        if (answer != ControlDialogView::kChanged)
+            return answer;
+    }
 }
 
 std::optional<std::string> DesktopHost::BrowseForFolder(const std::string& startSjis,

@@ -76,6 +76,8 @@ class DesktopHost final : public Host {
     void ShowWindow(WindowId w, bool show) override;
     void SetWindowOrder(const std::vector<WindowId>& topToBottom) override;
     void RunAboutBox(WindowId owner, const std::string& caption, const std::string& text) override;
+    int RunControlDialog(const ControlDialogRequest& request,
+                         ControlDialogHandler& handler) override;
     void SetCaption(WindowId w, const std::string& caption) override;
     bool WindowExists(WindowId w) const override;
     Framebuffer* WindowPixels(WindowId w) override;
