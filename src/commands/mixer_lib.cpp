@@ -86,9 +86,11 @@ std::uint32_t ReadU32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return v;
 }
 
+} // namespace
+
 // The play length of a canonical 44-byte header's data in milliseconds; 0 for
 // an empty slot, another layout, or a byte rate of 0.
-int SubGetWaveLength(Engine& e) {
+int MixerGetWaveLength(Engine& e) {
     std::int32_t var = EvalVarRef(e);
     std::int32_t slot = EvalInt(e);
     std::uint64_t length = 0;
@@ -104,6 +106,8 @@ int SubGetWaveLength(Engine& e) {
     SetVar(e, var, static_cast<std::int32_t>(static_cast<std::uint32_t>(length)));
     return 0;
 }
+
+namespace {
 
 constexpr C kChannels[kVolumeChannels] = {C::Main, C::Cd, C::Midi, C::Wave};
 
@@ -153,7 +157,7 @@ void FillMixerLib(Engine& e) {
         &SubGet<C::Cd, Field::Fader, true>,
         &SubSetFade<C::Cd, true>,
         &SubSetFadeEnd<C::Cd>,
-        &SubGetWaveLength,
+        &MixerGetWaveLength,
         &SubLoadVolumeSettings,
         &SubVolumeDialog,
         &SubSet<C::Main, Field::Level, 0, kMainVol>,

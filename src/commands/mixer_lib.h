@@ -6,5 +6,8 @@ namespace korva {
 struct Engine;
 
 void FillMixerLib(Engine& e);
+// Sub-command 6, the play length of a loaded wave sound, which the removal
+// program's mixer lib keeps.
+int MixerGetWaveLength(Engine& e);
 
 } // namespace korva

@@ -41,6 +41,7 @@
 #include "graphics/sprites.h"
 #include "graphics/timed_rect.h"
 #include "media/volume_channels.h"
+#include "removal/mixer_lib_stubs.h"
 #include "removal/pair_table_opcodes.h"
 #include "text/buttons.h"
 #include "text/choices.h"
@@ -147,12 +148,6 @@ void FillPeltanPairTableSlots(Engine& e) {
     FillPairTableSlots(e);
 }
 
-// The removal program has no volume system: its mixer lib (0x0E1) runs stubs
-// that read their operands and change nothing (getters store 0; the dialog
-// only waits for the button to be released). They go here, over KORVA's
-// sub-commands, once those are part of the base commands.
-void FillPeltanMixerLibStubs(Engine&) {}
-
 } // namespace
 
 void FillKorvaOpcodeTable(Engine& e) {
@@ -165,7 +160,7 @@ void FillKorvaOpcodeTable(Engine& e) {
 void FillPeltanOpcodeTable(Engine& e) {
     FillLibraryDispatchers(e);
     FillBaseCommands(e);
-    FillPeltanMixerLibStubs(e);
+    FillMixerLibStubs(e);
     FillPeltanPairTableSlots(e);
 }
 

@@ -52,6 +52,10 @@ bool BeginDialogBracket(Engine& e) {
 
 void EndDialogBracket(Engine& e) {
     PopVmState(e);
+    WaitForReleaseAfterDialog(e);
+}
+
+void WaitForReleaseAfterDialog(Engine& e) {
     WaitUntilKeyUp(e, e.app.primaryButtonKey);
     e.releaseHistory = 0;
     FlushInput(e);

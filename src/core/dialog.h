@@ -26,6 +26,9 @@ bool BeginDialogBracket(Engine& e);
 // primary button to be up, input flushed and the release wait (mode 13)
 // pushed, so the click or key that closed it does not reach the game.
 void EndDialogBracket(Engine& e);
+// Its steps after the pop: also where a dialog that does not open still
+// waits for the release.
+void WaitForReleaseAfterDialog(Engine& e);
 
 // Mode 1 while the dialog is open, the input method editor on meanwhile,
 // then EndDialogBracket. IdOk or IdCancel (also when it could not open).

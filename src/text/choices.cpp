@@ -12,6 +12,7 @@
 #include "graphics/draw_records.h"
 #include "graphics/fill.h"
 #include "graphics/surface_window.h"
+#include "removal/choice_cursor.h"
 #include "text/char_draw.h"
 #include "text/choice_draw.h"
 
@@ -195,8 +196,9 @@ void WarpToChoice(Engine& e, int i) {
             rw = list[2];
             rh = list[3];
         }
-        px = rx + (rw <= 120 ? 3 * rw / 4 : rw - 30) + e.choices.originX;
-        py = ry + (rh <= 60 ? rh / 2 : rh - 30) + e.choices.originY;
+        const CursorOffset offset = ChoiceCursorOffset(e, rw, rh);
+        px = rx + offset.x + e.choices.originX;
+        py = ry + offset.y + e.choices.originY;
     }
     px = px * z.percentX / 100;
     py = py * z.percentY / 100;

@@ -66,6 +66,17 @@ class InstallTest : public ::testing::Test {
         return out;
     }
     void WritePlayersOwnFiles();
+    // The player's drive and registry, without what the programs keep for
+    // themselves: the self-removal helper's folder, the registry's lock
+    // count and the emulated sound card.
+    std::map<std::string, std::string> PlayersData() const {
+        auto files = Tree(root_ / "data");
+        std::erase_if(files, [](const auto& entry) {
+            return entry.first.starts_with("drive_c/WINDOWS/TEMP") ||
+                   entry.first == "registry.txt.lock" || entry.first == "sound_card.txt";
+        });
+        return files;
+    }
     // A program's App Paths folder value, written as another program would.
     void SetAppPath(const std::string& program, const std::string& folder) {
         RegistryStore registry(root_ / "data" / "registry.txt");
@@ -211,7 +222,7 @@ TEST_F(InstallTest, PeltanRemovesWhatTheInstallMadeAndNothingElse) {
         _make_short_cut "C:\\Program Files\\Game\\GAME.EXE", "C:\\WINDOWS\\Desktop\\Play.lnk"
         _debug_print "installed $AR10 $AR11 $AR12"
         _end)");
-    const auto dataBefore = Tree(root_ / "data");
+    const auto dataBefore = PlayersData();
     const auto xdgBefore = Tree(root_ / "xdg");
     const auto discBefore = Tree(root_ / "disc");
 
@@ -237,20 +248,11 @@ TEST_F(InstallTest, PeltanRemovesWhatTheInstallMadeAndNothingElse) {
     // Nothing the install made is left, but for the emptied win.ini entry (a
     // script cannot remove an entry, only empty it), and nothing else changed.
     EXPECT_FALSE(fs::exists(game));
-    auto dataAfter = Tree(root_ / "data");
+    auto dataAfter = PlayersData();
     auto iniBefore = dataBefore.at("drive_c/WINDOWS/WIN.INI");
     EXPECT_EQ(dataAfter.at("drive_c/WINDOWS/WIN.INI"), iniBefore + "[Game]\r\nInstalled=\r\n");
     dataAfter["drive_c/WINDOWS/WIN.INI"] = iniBefore;
-    // The self-removal helper's folder and the registry's lock count are the
-    // removal's own.
-    auto notCompared = [](const auto& entry) {
-        return entry.first.starts_with("drive_c/WINDOWS/TEMP") ||
-               entry.first == "registry.txt.lock";
-    };
-    std::erase_if(dataAfter, notCompared);
-    auto dataExpected = dataBefore;
-    std::erase_if(dataExpected, notCompared);
-    EXPECT_EQ(dataAfter, dataExpected);
+    EXPECT_EQ(dataAfter, dataBefore);
     EXPECT_EQ(Tree(root_ / "xdg"), xdgBefore);
     EXPECT_EQ(Tree(root_ / "disc"), discBefore);
 }
@@ -271,11 +273,11 @@ TEST_F(InstallTest, PeltanRefusesAnAppPathsValueOutsideItsInstallation) {
           "X:\\Game\\", "C:\\Program Files\\Gam\\", "C:\\Program Files\\Game\\SAVE.DAT"}) {
         SCOPED_TRACE(value);
         SetAppPath("KORVA.EXE", value);
-        auto before = Tree(root_ / "data");
+        auto before = PlayersData();
         ProgramResult r = RunProcess(game / "PELTAN", env_, root_ / "stdout.txt");
         EXPECT_NE(r.exitCode, 0);
         EXPECT_THAT(r.output, HasSubstr("はインストール先ではありません"));
-        EXPECT_EQ(Tree(root_ / "data"), before);
+        EXPECT_EQ(PlayersData(), before);
     }
     // The folder itself, however spelt, is taken.
     SetAppPath("KORVA.EXE", "c:\\program files\\GAME");

@@ -237,26 +237,37 @@ TEST_F(InputFixture, TextChoicesRenderTheirThreeStates) {
 }
 
 // Cursor warp: a 200 x 40 choice at (10, 20), origin (100, 50), zoom 100:
-// the mouse goes to (280, 90) in the main window's client area.
-TEST_F(InputFixture, CursorWarpGoesToTheWarpPoint) {
-    int x = 0, y = 0;
-    action = [&](Engine& e, int) {
-        e.host.GetCursorPos(x, y);
-        const WindowPoint corner = ClientCorner(e, e.surfaces[0]);
-        x -= corner.x;
-        y -= corner.y;
-    };
-    Script("INIT.SO4", R"(
-        _clear_choices
-        _add_image_choice 1, 0, 10, 20, 200, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0
-        _set_choice_cursor_warp 1
-        _select R5, 1, 0, 100, 50, 0, 0
-        act 1
-        _end
-    )");
-    EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(x, 280);
-    EXPECT_EQ(y, 90);
+// the mouse goes to (280, 90) in the main window's client area; in the
+// removal program to three quarters of the width whatever the size, (260, 90).
+class CursorWarpTest : public InputFixture {
+  protected:
+    std::array<int, 2> WarpPoint(const ProgramProfile& profile) {
+        int x = 0, y = 0;
+        action = [&](Engine& e, int) {
+            e.host.GetCursorPos(x, y);
+            const WindowPoint corner = ClientCorner(e, e.surfaces[0]);
+            x -= corner.x;
+            y -= corner.y;
+        };
+        Script(profile.kind == ProgramKind::Peltan ? "PELTAN.SO4" : "INIT.SO4", R"(
+            _clear_choices
+            _add_image_choice 1, 0, 10, 20, 200, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0
+            _set_choice_cursor_warp 1
+            _select R5, 1, 0, 100, 50, 0, 0
+            act 1
+            _end
+        )");
+        EXPECT_EQ(Run(profile), 0);
+        return {x, y};
+    }
+};
+
+TEST_F(CursorWarpTest, CursorWarpGoesToTheWarpPoint) {
+    EXPECT_EQ(WarpPoint(KorvaTestProfile()), (std::array<int, 2>{280, 90}));
+}
+
+TEST_F(CursorWarpTest, TheRemovalProgramWarpsToTheFractionsAtAnySize) {
+    EXPECT_EQ(WarpPoint(PeltanTestProfile()), (std::array<int, 2>{260, 90}));
 }
 
 // A menu without choices, or with every choice disabled and no key bound,
