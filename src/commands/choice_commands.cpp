@@ -99,7 +99,8 @@ int CmdSelect(Engine& e) {
     const std::int32_t y = EvalInt(e);
     const std::int32_t w = EvalInt(e);
     const std::int32_t h = EvalInt(e);
-    if (e.operandFault)
+    // A menu surface outside the table shows nothing and waits for nothing.
+    if (e.operandFault || !SurfaceAt(e, n))
         return 0;
     if (!Select(e, var, flags, e.palette.dibColorTable, n, x, y, w, h))
         return ScriptError(e, "初期化に失敗しました(Select)");

@@ -9,9 +9,11 @@
 #include "commands/extension_commands.h"
 #include "commands/file_commands.h"
 #include "commands/graph_lib_commands.h"
+#include "commands/icon_lib.h"
 #include "commands/library_dispatch.h"
 #include "commands/line_commands.h"
 #include "commands/menu_commands.h"
+#include "commands/mes_lib.h"
 #include "commands/mixer_lib.h"
 #include "commands/palette_commands.h"
 #include "commands/script_flow_commands.h"
@@ -71,6 +73,8 @@ void FillBaseCommands(Engine& e) {
     FillButtonCommands(e);
     FillChoiceCommands(e);
     FillWaitKeyCommands(e);
+    FillIconLib(e);
+    FillMesLib(e);
     FillSoundCommands(e);
     FillCdMidiCommands(e);
     FillCddaAviLib(e);
@@ -116,6 +120,7 @@ void FreeSubsystems(Engine& e) {
     FreeMediaPlayers(e);
     FreeGlyphLayer(e);
     IconFree(e);
+    FreeMesFont(e);
 }
 
 // The timed fills and copies of wait modes 2 and 3 and the click-wait

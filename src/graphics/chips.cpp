@@ -178,39 +178,114 @@ void PutChipAt(Engine& e, int slot, int surface, int x, int y, int key, int& out
         DrawChipPart(e, chip, *dst, x, y, key, 0, 0, chip.width, chip.height);
 }
 
+namespace {
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Calls draw(k) for the k of 0 to n - 1 whose tile at start + k * step, as
+// the int position it is drawn at (wrapping at 32 bits), can show on a
+// surface `extent` long: the tiles outside draw nothing, so a frame of a
+// billion tiles costs the tiles the surface can show. Tiles that all lie on
+// one spot (step 0) draw the same pixels each time: one draw stands for them.
+template <class Draw>
+void ForShowableTiles(std::int64_t start, std::int64_t step, std::int64_t span, std::int64_t n,
+                      std::int64_t extent, Draw draw) {
+    if (n <= 0)
+        return;
+    if (step <= 0) {
+        draw(0);
+        return;
+    }
+    constexpr std::int64_t kWrap = std::int64_t{1} << 32;
+    const std::int64_t lo = 1 - span, hi = extent; // shown when lo <= position < hi
+    const std::int64_t last = start + (n - 1) * step;
+    for (std::int64_t c = FloorDiv(start - hi, kWrap); c <= FloorDiv(last - lo, kWrap) + 1; ++c) {
+        const std::int64_t a = lo + c * kWrap - start, b = hi + c * kWrap - start;
+        const std::int64_t kA = std::max<std::int64_t>(0, FloorDiv(a + step - 1, step));
+        const std::int64_t kB = std::min<std::int64_t>(n, FloorDiv(b + step - 1, step));
+        for (std::int64_t k = kA; k < kB; ++k)
+            draw(k);
+    }
+}
+
+struct ChipSize {
+    int width = 0, height = 0;
+};
+
+ChipSize SizeOf(const Engine& e, int slot) {
+    if (slot < 0 || slot >= e.chips.count)
+        return {};
+    const SlotEntry chip = e.chips.Entry(slot);
+    return {chip.width, chip.height};
+}
+
+} // namespace
+
 void PutChipFrame(Engine& e, int surface, int x, int y, int columns, int rows,
                   const ChipFrameParts& parts, int refresh) {
     Surface* dst = SurfaceAt(e, surface);
     if (!dst)
         return;
     std::int64_t totalWidth = 0, totalHeight = 0;
-    // One row of the frame from its first, middle and last chip.
-    auto drawRow = [&](const ChipFramePart& first, const ChipFramePart& middle,
-                       const ChipFramePart& last) {
-        const std::int64_t top = y + totalHeight;
+    const std::int64_t middleColumns = std::max(0, columns - 2);
+    // One row of the frame from its first, middle and last chip at `top`:
+    // every chip's width counts into the frame's width, the first one's
+    // height into its height.
+    auto drawRow = [&](std::int64_t top, const ChipFramePart& first, const ChipFramePart& middle,
+                       const ChipFramePart& last, bool draw) {
         std::int64_t left = x;
-        auto put = [&](const ChipFramePart& part, bool isFirst) {
+        auto put = [&](const ChipFramePart& part, std::int64_t at) {
             int w = 0, h = 0;
-            PutChipAt(e, part.slot, surface, static_cast<int>(left), static_cast<int>(top),
-                      part.key, w, h);
-            left += w;
-            totalWidth += w;
-            if (isFirst)
-                totalHeight += h;
+            PutChipAt(e, part.slot, surface, static_cast<int>(at), static_cast<int>(top), part.key,
+                      w, h);
         };
-        if (columns >= 1)
-            put(first, true);
-        for (int k = 0; k < columns - 2; ++k)
-            put(middle, false);
-        if (columns >= 2)
-            put(last, false);
+        if (columns >= 1) {
+            if (draw)
+                put(first, left);
+            left += SizeOf(e, first.slot).width;
+        }
+        const ChipSize m = SizeOf(e, middle.slot);
+        if (draw)
+            ForShowableTiles(left, m.width, m.width, middleColumns, dst->width,
+                             [&](std::int64_t k) { put(middle, left + k * m.width); });
+        left += middleColumns * m.width;
+        if (columns >= 2) {
+            if (draw)
+                put(last, left);
+            left += SizeOf(e, last.slot).width;
+        }
+        totalWidth += left - x;
     };
-    if (rows >= 1)
-        drawRow(parts[0], parts[1], parts[2]);
-    for (int k = 0; k < rows - 2; ++k)
-        drawRow(parts[3], parts[4], parts[5]);
-    if (rows >= 2)
-        drawRow(parts[6], parts[7], parts[8]);
+    auto rowHeight = [&](const ChipFramePart& first) {
+        return columns >= 1 ? SizeOf(e, first.slot).height : 0;
+    };
+    if (rows >= 1) {
+        drawRow(y + totalHeight, parts[0], parts[1], parts[2], true);
+        totalHeight += rowHeight(parts[0]);
+    }
+    const std::int64_t middleRows = std::max(0, rows - 2);
+    if (middleRows > 0) {
+        const std::int64_t step = rowHeight(parts[3]);
+        const std::int64_t tallest =
+            std::max({SizeOf(e, parts[3].slot).height, SizeOf(e, parts[4].slot).height,
+                      SizeOf(e, parts[5].slot).height});
+        const std::int64_t top = y + totalHeight;
+        ForShowableTiles(top, step, tallest, middleRows, dst->height, [&](std::int64_t k) {
+            drawRow(top + k * step, parts[3], parts[4], parts[5], true);
+        });
+        // Every middle row counts, shown or not.
+        const std::int64_t widthBefore = totalWidth;
+        drawRow(top, parts[3], parts[4], parts[5], false);
+        const std::int64_t rowWidth = totalWidth - widthBefore;
+        totalWidth = widthBefore + middleRows * rowWidth;
+        totalHeight += middleRows * step;
+    }
+    if (rows >= 2) {
+        drawRow(y + totalHeight, parts[6], parts[7], parts[8], true);
+        totalHeight += rowHeight(parts[6]);
+    }
     if (totalWidth != 0 && totalHeight != 0)
         RefreshIfShown(e, surface, x, y,
                        static_cast<int>(std::min<std::int64_t>(totalWidth, INT32_MAX)),

@@ -6,6 +6,7 @@
 #include "graphics/window_blit.h"
 
 #include <algorithm>
+#include <string>
 
 namespace korva {
 
@@ -47,7 +48,22 @@ bool PixelInside(const PixelGrid& g, std::int64_t px, std::int64_t py) {
 }
 
 std::uint8_t* PixelAt(const PixelGrid& g, std::int64_t px, std::int64_t py) {
-    return g.pixels + py * g.pitch + px * 3;
+    return g.pixels + py * g.pitch + px * g.bytes;
+}
+
+// The surface's own pixel size: an 8-bit surface moves one byte a pixel (its
+// palette index), so a rectangle never runs off its rows.
+PixelGrid GridOfPixels(Surface& s) {
+    return GridOf(s, s.pitch, s.BytesPerPixel() == 1 ? 1 : 3);
+}
+
+// The whole run of bytes must land in the variables, or nothing moves.
+bool FitsTheVariables(Engine& e, const VarBytes& vars, int firstVar, const PixelGrid& g, int width,
+                      int height, const char* what) {
+    if (firstVar >= 0 && std::int64_t{width} * height * g.bytes <= vars.End())
+        return true;
+    ReportOnce(e, kLogVarRange, std::string(what) + ": pixels run past the variables");
+    return false;
 }
 
 bool RectInside(const PixelGrid& g, int x, int y, int w, int h) {
@@ -63,22 +79,19 @@ void ReadPixels24(Engine& e, int slot, int x, int y, int width, int height, int 
     Surface* s = SurfaceAt(e, slot);
     if (!s || SkipsSurfaceWithoutPixels(e, {slot}) || width <= 0 || height <= 0)
         return;
-    const PixelGrid g = GridOf(*s, s->pitch, 3);
+    const PixelGrid g = GridOfPixels(*s);
     if (!RectInside(g, x, y, width, height))
         ReportOnce(e, kLogPixelRange, "ReadPixels24: rectangle outside its surface");
     const VarBytes vars{e, firstVar};
-    const std::int64_t end = vars.End();
-    if (firstVar < 0 || std::int64_t{width} * height * 3 > end)
-        ReportOnce(e, kLogVarRange, "ReadPixels24: pixels run past the variables");
-    const std::int64_t rowBytes = std::int64_t{width} * 3;
-    for (std::int64_t r = 0; r < height && r * rowBytes < end; ++r) {
+    if (!FitsTheVariables(e, vars, firstVar, g, width, height, "ReadPixels24"))
+        return;
+    const std::int64_t rowBytes = std::int64_t{width} * g.bytes;
+    for (std::int64_t r = 0; r < height; ++r) {
         for (std::int64_t c = 0; c < width; ++c) {
-            const std::int64_t n = r * rowBytes + c * 3;
-            if (n >= end)
-                break;
+            const std::int64_t n = r * rowBytes + c * g.bytes;
             const std::int64_t px = std::int64_t{x} + c, py = std::int64_t{y} + r;
             const std::uint8_t* p = PixelInside(g, px, py) ? PixelAt(g, px, py) : nullptr;
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < g.bytes; ++k)
                 vars.Set(n + k, p ? p[k] : 0);
         }
     }
@@ -89,23 +102,23 @@ void WritePixels24(Engine& e, int firstVar, int slot, int x, int y, int width, i
     Surface* s = SurfaceAt(e, slot);
     if (!s || SkipsSurfaceWithoutPixels(e, {slot}) || width <= 0 || height <= 0)
         return;
-    const PixelGrid g = GridOf(*s, s->pitch, 3);
+    const PixelGrid g = GridOfPixels(*s);
     if (!RectInside(g, x, y, width, height))
         ReportOnce(e, kLogPixelRange, "WritePixels24: rectangle outside its surface");
     const VarBytes vars{e, firstVar};
-    if (firstVar < 0 || std::int64_t{width} * height * 3 > vars.End())
-        ReportOnce(e, kLogVarRange, "WritePixels24: pixels run past the variables");
+    if (!FitsTheVariables(e, vars, firstVar, g, width, height, "WritePixels24"))
+        return;
     // Only the rows and columns inside the surface are visited.
     const std::int64_t r0 = std::max<std::int64_t>(0, -std::int64_t{y});
     const std::int64_t r1 = std::min<std::int64_t>(height, g.Rows() - y);
     const std::int64_t c0 = std::max<std::int64_t>(0, -std::int64_t{x});
     const std::int64_t c1 = std::min<std::int64_t>(width, g.Columns() - x);
-    const std::int64_t rowBytes = std::int64_t{width} * 3;
+    const std::int64_t rowBytes = std::int64_t{width} * g.bytes;
     for (std::int64_t r = r0; r < r1; ++r) {
         for (std::int64_t c = c0; c < c1; ++c) {
             std::uint8_t* p = PixelAt(g, x + c, y + r);
-            const std::int64_t n = r * rowBytes + c * 3;
-            for (int k = 0; k < 3; ++k)
+            const std::int64_t n = r * rowBytes + c * g.bytes;
+            for (int k = 0; k < g.bytes; ++k)
                 p[k] = vars.Get(n + k);
         }
     }

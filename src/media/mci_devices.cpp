@@ -183,6 +183,8 @@ std::uint32_t MciClose(Engine& e, std::uint32_t id) {
         std::find_if(open.begin(), open.end(), [id](const MciDevice& d) { return d.id == id; });
     if (it == open.end())
         return kMciErrInvalidDeviceId;
+    if (it->stream)
+        e.host.DebugOutput(std::string(Kind(it->type)) + " stop");
     EndPlay(e, *it, kMciNotifyAborted);
     open.erase(it);
     return 0;

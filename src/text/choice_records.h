@@ -11,6 +11,7 @@ namespace korva {
 
 constexpr int kChoiceCount = 256;
 constexpr int kKeyBindCount = 256;
+constexpr int kIconTableSize = 1024;
 constexpr std::int32_t kRegionChoiceX = -3;  // as x: a region choice
 constexpr std::int32_t kNoChoiceImage = -1;  // as the normal source x: never drawn
 constexpr std::int32_t kChoiceDisabled = -2; // as the pressed source x: never pressed or picked
@@ -52,8 +53,13 @@ struct ChoiceState {
     int cursorWarp = 0;
     int startMode = 0; // 0: a choice under the mouse starts current
     int surfaceBits = 8;
-    // Region lists and draw lists, addressed by word index.
+    // Region lists and draw lists, addressed by word index; its size in
+    // bytes as allocated (the words round it up).
     std::vector<std::int32_t> iconData;
+    std::int64_t iconBytes = 0;
+    // The icon lib's own stores for scripts.
+    std::int32_t iconValue = 0;
+    std::array<std::int32_t, kIconTableSize> iconTable{};
 };
 
 } // namespace korva

@@ -545,6 +545,10 @@ int GetSelectedChoice(const Engine& e) {
     return e.choices.current;
 }
 
+const ChoiceEntry* ChoiceAt(Engine& e, std::int64_t i, const char* what) {
+    return InTable(e, i, what) ? &Entry(e, static_cast<int>(i)) : nullptr;
+}
+
 int GetChoiceCount(const Engine& e) {
     return e.choices.count;
 }
@@ -566,6 +570,7 @@ int IconAlloc(Engine& e, std::int64_t bytes) {
     for (;;) {
         try {
             e.choices.iconData.assign(static_cast<std::size_t>((bytes + 3) / 4), 0);
+            e.choices.iconBytes = bytes;
             return 1;
         } catch (const std::bad_alloc&) {
             e.choices.iconData = {};
@@ -580,6 +585,7 @@ int IconAlloc(Engine& e, std::int64_t bytes) {
 
 void IconFree(Engine& e) {
     e.choices.iconData = {};
+    e.choices.iconBytes = 0;
 }
 
 } // namespace korva

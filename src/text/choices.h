@@ -48,6 +48,9 @@ int HitTestChoice(Engine& e, int entry, int x, int y);
 std::int32_t GetSelectedChoiceValue(const Engine& e);
 int GetSelectedChoice(const Engine& e);
 int GetChoiceCount(const Engine& e);
+// Entry i of the table (its text, its rectangle), or nullptr (logged once,
+// naming `what`) outside the choices added.
+const ChoiceEntry* ChoiceAt(Engine& e, std::int64_t i, const char* what);
 // True when the menu can end: an enabled choice or a key bound.
 bool MenuHasWayOut(const Engine& e);
 

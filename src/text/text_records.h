@@ -62,6 +62,7 @@ struct TextState {
     int antiAlias = 0;          // glyphs rendered at twice the size, blended 2 x 2
     FontHandle font = 0;        // the current text font
     FontHandle defaultFont = 0; // DefaultFont, made with the work bitmap
+    FontHandle mesFont = 0;     // the mes lib's own font for plain text output
     // The message being typed (the message surface and the page-full flag
     // are the interpreter's textSurface and pageFullFlag).
     std::string message; // expanded; reading past its end reads NUL

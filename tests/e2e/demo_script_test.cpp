@@ -39,11 +39,19 @@ const ProgramProfile& KorvaTickProfile() {
 class DemoScriptTest : public InputFixture {
   protected:
     void InstallDemo() {
-        for (const char* name :
-             {"INIT.SO4", "TITLE.256", "TITLE.BMP", "END.BMP", "PHOTO.JPG", "MASK.BMP"})
+        for (const char* name : {"INIT.SO4", "TITLE.256", "TITLE.BMP", "END.BMP", "PHOTO.JPG",
+                                 "MASK.BMP", "TUNE.MID", "CHIME.WAV"})
             std::filesystem::copy_file(BuildDir() / "demo" / name, GameDir() / name,
                                        std::filesystem::copy_options::overwrite_existing);
         WriteConfig(DefaultConfigLines());
+    }
+    // The script's own log lines, without the media events.
+    std::vector<std::string> DemoLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& l : DebugLines())
+            if (l.starts_with("demo: "))
+                lines.push_back(l);
+        return lines;
     }
 };
 
@@ -53,8 +61,8 @@ TEST_F(DemoScriptTest, RunsThroughItsPausesAndEndsByItself) {
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_THAT(BoxTexts(), ElementsAre());
     EXPECT_FALSE(Host().TimedOut());
-    EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: message typed",
-                                          "demo: answer 1(0X00000001)", "demo: photo shown"));
+    EXPECT_THAT(DemoLines(), ElementsAre("demo: title shown", "demo: message typed",
+                                         "demo: answer 1(0X00000001)", "demo: photo shown"));
     // Five seconds of title, the message's click wait going on by itself
     // after about ten seconds, its second page and pause, the answers taken
     // after about ten seconds more, the spiral that brings in the photograph
@@ -70,8 +78,8 @@ TEST_F(DemoScriptTest, AClickEndsTheMessagesClickWait) {
                        Button(9550, vk::LButton, false)};
     InstallDemo();
     EXPECT_EQ(RunProgram(), 0);
-    EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", "demo: message typed",
-                                          "demo: answer 1(0X00000001)", "demo: photo shown"));
+    EXPECT_THAT(DemoLines(), ElementsAre("demo: title shown", "demo: message typed",
+                                         "demo: answer 1(0X00000001)", "demo: photo shown"));
     EXPECT_GE(Host().TimeGetTime(), 25000u);
     EXPECT_LT(Host().TimeGetTime(), 29500u);
 }
@@ -96,11 +104,31 @@ TEST_F(DemoScriptTest, AKeyCutsThePauseShort) {
         InstallDemo();
         EXPECT_EQ(RunProgram(), 0);
         EXPECT_THAT(BoxTexts(), ElementsAre());
-        EXPECT_THAT(DebugLines(), ElementsAre("demo: title shown", c.keyLine, "demo: message typed",
-                                              "demo: answer 1(0X00000001)", "demo: photo shown"));
+        EXPECT_THAT(DemoLines(), ElementsAre("demo: title shown", c.keyLine, "demo: message typed",
+                                             "demo: answer 1(0X00000001)", "demo: photo shown"));
         EXPECT_GE(Host().TimeGetTime(), 27000u);
         EXPECT_LT(Host().TimeGetTime(), 31500u);
     }
+}
+
+// Headless with an audio file: the tune sounds from the start, the chime once
+// an answer is taken, and both are in the file.
+TEST_F(DemoScriptTest, TheTuneAndTheChimeAreInTheAudioFile) {
+    Options().maxMillis = 60000;
+    Options().audioOut = Root() / "played.wav";
+    InstallDemo();
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_THAT(BoxTexts(), ElementsAre());
+    auto lines = DebugLines();
+    EXPECT_THAT(lines, ::testing::Contains("midi play: C:\\GAME\\TUNE.MID"));
+    EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith("wave play: 400 ms")));
+    auto wav = ReadHostFile(Root() / "played.wav");
+    ASSERT_GT(wav.size(), 44u + 4 * 44100u * 3);
+    // Loud samples in the first three seconds: the tune.
+    int loud = 0;
+    for (std::size_t at = 44; at + 1 < 44 + 4 * 44100u * 3; at += 2)
+        loud += std::abs(static_cast<std::int16_t>(wav[at] | wav[at + 1] << 8)) > 500;
+    EXPECT_GT(loud, 1000);
 }
 
 TEST_F(DemoScriptTest, AMarkBlinksOnTheTitleUntilTheClosingPicture) {

@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include <cmath>
 #include <fstream>
@@ -56,6 +57,17 @@ class HeadlessProgramTest : public ::testing::Test {
     std::map<std::string, std::string> env_;
 };
 
+// The demo script's own prints in standard error, in order, without the
+// media events among them.
+std::string DemoLines(const std::string& errors) {
+    std::istringstream lines(errors);
+    std::string demo;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("[debug] demo: "))
+            demo += line + "\n";
+    return demo;
+}
+
 // Without input the demo shows its pictures, ends by itself well before the
 // time bound, and leaves its closing picture as the screenshot; its debug
 // prints arrive on standard error.
@@ -65,8 +77,11 @@ TEST_F(HeadlessProgramTest, DemoEndsByItselfAndLeavesAScreenshot) {
     ProgramResult r = Run(BuildDir() / "demo" / "DEMO");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output, ""); // no box
-    EXPECT_EQ(r.errors, "[debug] demo: title shown\n[debug] demo: message typed\n[debug] demo: "
-                        "answer 1(0X00000001)\n[debug] demo: photo shown\n");
+    EXPECT_EQ(DemoLines(r.errors),
+              "[debug] demo: title shown\n[debug] demo: message typed\n[debug] demo: "
+              "answer 1(0X00000001)\n[debug] demo: photo shown\n");
+    EXPECT_NE(r.errors.find("[debug] midi play: "), std::string::npos);
+    EXPECT_NE(r.errors.find("[debug] wave play: 400 ms"), std::string::npos);
     std::ifstream shot(root_ / "shot.bmp", std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(shot)), {});
     ASSERT_GE(bytes.size(), 54u);
@@ -136,7 +151,7 @@ TEST_F(HeadlessProgramTest, TheDemosAnswersLeadToTheirOwnEndings) {
         ProgramResult r = Run(BuildDir() / "demo" / "DEMO");
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         EXPECT_EQ(r.output, "");
-        EXPECT_EQ(r.errors,
+        EXPECT_EQ(DemoLines(r.errors),
                   std::string("[debug] demo: title shown\n[debug] demo: message typed\n") +
                       c.ending);
     }

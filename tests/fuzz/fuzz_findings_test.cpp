@@ -69,6 +69,16 @@ const Finding kFindings[] = {
          EXPECT_TRUE(r.timedOut);
          EXPECT_THAT(r.boxes, ::testing::IsEmpty());
      }},
+    // _put_chip_frame with column and row counts near 2^31: every tile was
+    // put, some 10^18 calls. Only the tiles the surface can show are drawn
+    // now; the rest count into the frame's size, so the run goes on at once
+    // to the broken instruction after it.
+    {"script", "frame-of-a-billion-chips",
+     [](const RunRecord& r) {
+         EXPECT_FALSE(r.timedOut);
+         EXPECT_THAT(Utf8(r.boxes),
+                     ::testing::ElementsAre(::testing::HasSubstr("命令が壊れています")));
+     }},
 };
 
 class FuzzFindingTest : public ::testing::TestWithParam<Finding> {};

@@ -425,6 +425,22 @@ TEST_F(FillCopyTest, Pixels24RunAcrossTheVariablesAsTheirBytes) {
         WritePixels24(e, last, 16, 0, 0, 4, 2, 1);
         ReadPixels24(e, 16, 0, 0, 4, 2, -5);
         EXPECT_THAT(e.debugLog.lines, testing::Contains(HasSubstr("past the variables")));
+        // A run that does not fit is refused whole: the last variable keeps its value.
+        e.scriptVars[static_cast<std::size_t>(last)] = 7;
+        ReadPixels24(e, 16, 0, 0, 4, 2, last);
+        EXPECT_EQ(e.scriptVars[static_cast<std::size_t>(last)], 7);
+
+        // An 8-bit surface moves its palette indexes, one byte a pixel.
+        Surface& p8 = Make(e, 17, 8, 8, 2);
+        for (int i = 0; i < 8; ++i)
+            *p8.PixelBytes(i, 1) = static_cast<std::uint8_t>(0x10 + i);
+        ReadPixels24(e, 17, 2, 1, 5, 1, 3020);
+        EXPECT_EQ(static_cast<std::uint32_t>(e.scriptVars[3020]), 0x15141312u);
+        EXPECT_EQ(static_cast<std::uint32_t>(e.scriptVars[3021]) & 0xFF, 0x16u);
+        WritePixels24(e, 3020, 17, 0, 0, 4, 1, 0);
+        EXPECT_EQ(*p8.PixelBytes(0, 0), 0x12);
+        EXPECT_EQ(*p8.PixelBytes(3, 0), 0x15);
+        EXPECT_EQ(*p8.PixelBytes(4, 0), 0x00);
     });
 }
 

@@ -156,7 +156,7 @@ TEST_F(ScreenEffectsTest, ClassicTypesEndOnTheNewPictureAndAPressStopsEarly) {
 
 TEST_F(ScreenEffectsTest, MaskTransitionsEndOnTheTargetOrTheStartPicture) {
     Script("INIT.SO4", "act 1\n_end");
-    action = [this](Engine& e, int) {
+    action = [](Engine& e, int) {
         MakeSource(e, 6, 64, 16, 24);
         MakeSource(e, 5, 64, 64, 24);
         e.surfaces[0].width = 64; // the transition size follows surface 0's size
@@ -191,6 +191,185 @@ TEST_F(ScreenEffectsTest, MaskTransitionsEndOnTheTargetOrTheStartPicture) {
         // An 8-bit screen: frame 0 is copied at once, nothing read outside.
         MakeSource(e, 7, 64, 16, 8);
         ScreenEffect(e, e.app.mainWindow, 7, 5, 101);
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+} // namespace
+} // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+// The graph lib's sub-commands on 4 x 4 surfaces: A (1) and B (2) of one
+// colour each, a mask (3) whose left half is 0 and right half 255, and the
+// output (4).
+class GraphLibTest : public FlowFixture {
+  protected:
+    static void Make(Engine& e, int slot, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+        Surface& s = e.surfaces[static_cast<std::size_t>(slot)];
+        s.type = 0;
+        s.width = 4;
+        s.height = 4;
+        ASSERT_EQ(CreateDIB(e, slot, e.palette.dibColorTable, 24), 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                std::uint8_t* p = s.PixelBytes(x, y, 3);
+                p[0] = b, p[1] = g, p[2] = r;
+            }
+    }
+    static std::array<int, 3> At(Engine& e, int slot, int x, int y) {
+        const std::uint8_t* p = e.surfaces[static_cast<std::size_t>(slot)].PixelBytes(x, y, 3);
+        return {p[0], p[1], p[2]};
+    }
+};
+
+struct GraphCase {
+    const char* name;
+    const char* line;
+    int x, y;
+    std::array<int, 3> out; // pixel (x, y) of surface 4 afterwards
+};
+
+class GraphLibCases : public GraphLibTest, public ::testing::WithParamInterface<GraphCase> {};
+
+TEST_P(GraphLibCases, WritesTheOutputPixel) {
+    const GraphCase& c = GetParam();
+    Script("INIT.SO4", std::string("act 1\n") + c.line + "\nact 2\n_end");
+    action = [&c](Engine& e, int act) {
+        if (act == 1) {
+            Make(e, 1, 100, 150, 200);
+            Make(e, 2, 50, 60, 70);
+            Make(e, 3, 0, 0, 0);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 2; x < 4; ++x)
+                    std::fill_n(e.surfaces[3].PixelBytes(x, y, 3), 3, 255);
+            Make(e, 4, 1, 2, 3);
+            return;
+        }
+        EXPECT_EQ(At(e, 4, c.x, c.y), c.out);
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SubCommands, GraphLibCases,
+    ::testing::Values(
+        GraphCase{"TintLevelsAreAPlainCopy",
+                  "_graph_tint_copy 0x808080, 1, 0, 0, 4, 4, 4, 0, 0",
+                  1,
+                  1,
+                  {100, 150, 200}},
+        GraphCase{"TintRgbBlackensBlueOnly",
+                  "_graph_tint_copy_rgb_later 0, 128, 128, 1, 0, 0, 4, 4, 4, 0, 0",
+                  2,
+                  2,
+                  {0, 150, 200}},
+        GraphCase{"BlendAtFullAlphaKeepsTheSecond",
+                  "_graph_blend 0xFFFFFF, 1, 0, 0, 2, 0, 0, 4, 4, 4, 0, 0",
+                  0,
+                  0,
+                  {50, 60, 70}},
+        GraphCase{"BlendAtZeroAlphaShowsTheFirst",
+                  "_graph_blend_rgb_later 0, 0, 0, 1, 0, 0, 2, 0, 0, 4, 4, 4, 0, 0",
+                  0,
+                  0,
+                  {100, 150, 200}},
+        GraphCase{"MaskZeroShowsTheImage",
+                  "_graph_mask_blend 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 4, 4, 0, 0",
+                  1,
+                  3,
+                  {100, 150, 200}},
+        GraphCase{"MaskFullKeepsTheBackground",
+                  "_graph_mask_blend_later 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 4, 4, 0, 0",
+                  3,
+                  3,
+                  {50, 60, 70}},
+        GraphCase{"StretchCopiesAcrossTheOutput",
+                  "_graph_stretch_copy 2, 0, 0, 1, 1, 4, 0, 0, 4, 4",
+                  3,
+                  3,
+                  {50, 60, 70}},
+        GraphCase{"WindowBlitLeavesTheDestinationsPixels",
+                  "_graph_blit_to_window 1, 0, 0, 4, 4, 4, 0, 0",
+                  0,
+                  0,
+                  {1, 2, 3}},
+        GraphCase{"PixelsThroughVariables",
+                  "_graph_read_pixels 1, 0, 0, 4, 4, R100\n_graph_write_pixels R100, 4, 0, 0, 2, 2",
+                  1,
+                  1,
+                  {100, 150, 200}},
+        GraphCase{"PixelsPastTheVariablesAreRefused",
+                  "_graph_read_pixels 2, 0, 0, 4, 4, R100\n"
+                  "_graph_read_pixels 1, 0, 0, 4, 4, R2147483640\n"
+                  "_graph_write_pixels R100, 4, 0, 0, 1, 1",
+                  0,
+                  0,
+                  {50, 60, 70}},
+        GraphCase{"AnUnknownSubCommandIsSkipped",
+                  ".op 0x0D1 D:42, V:1, V:2\n.op 0x0D1 D:0xFFFFFFFF",
+                  0,
+                  0,
+                  {1, 2, 3}}),
+    [](const ::testing::TestParamInfo<GraphCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ScreenEffectsTest, ScrollShowsItsFramesAndEndsOnTheStripsEnd) {
+    Script("INIT.SO4", "act 1\n_end");
+    action = [this](Engine& e, int) {
+        SetEffectScreenSize(e);
+        const int h = e.surfaces[0].rows;
+        MakeSource(e, 5, e.surfaces[0].width, 2 * h, 8);
+        Surface& src = e.surfaces[5];
+        std::fill(src.dib.pixels.begin(), src.dib.pixels.end(), 3);
+        std::fill(src.dib.pixels.begin() + static_cast<std::ptrdiff_t>(h) * src.dib.pitch,
+                  src.dib.pixels.end(), 9);
+        struct Case {
+            std::int32_t step, end;
+            std::uint8_t shown; // the top-left pixel at the end
+            std::uint32_t frames;
+        } cases[] = {{2, 2 * h, 9, static_cast<std::uint32_t>(h / 2 + 1)},
+                     {-8, 2 * h, 3, static_cast<std::uint32_t>(h / 8 + 1)},
+                     {0, 2 * h, 3, 0},
+                     {INT32_MIN, 2 * h, 3, 1},
+                     {2, h - 4, 3, 0}};
+        for (const Case& c : cases) {
+            const std::uint32_t start = Host().TimeGetTime();
+            EXPECT_EQ(ScrollEffect(e, e.app.mainWindow, 0, 5, 10, c.step, c.end), 0);
+            EXPECT_EQ(e.surfaces[0].dib.pixels[0], c.shown) << c.step;
+            EXPECT_EQ((Host().TimeGetTime() - start) / 10, c.frames) << c.step;
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+} // namespace
+} // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+TEST_F(ScreenEffectsTest, GaugeBarShowsFilledSplitAndEmptyParts) {
+    Script("INIT.SO4", "act 1\n_end");
+    action = [](Engine& e, int) {
+        MakeSource(e, 32, 442, 153, 24);
+        MakeSource(e, 6, 800, 60, 24);
+        Surface& bar = e.surfaces[32];
+        Fill(bar, 0, 51, 10, 10, 10);   // between the split and the level
+        Fill(bar, 51, 51, 20, 20, 20);  // filled
+        Fill(bar, 102, 51, 30, 30, 30); // empty
+        GaugeReset(e);
+        e.gauge.hidden = 0;
+        e.gauge.target = 6;
+        e.gauge.levelCurrent = e.gauge.levelTarget = 300;
+        e.gauge.split = 200;
+        GaugeRedraw(e, 1);
+        const Surface& out = e.surfaces[6];
+        EXPECT_EQ(out.PixelBytes(500, 10)[0], 20); // below the split: filled
+        EXPECT_EQ(out.PixelBytes(600, 10)[0], 10); // 200 to 300: the first row
+        EXPECT_EQ(out.PixelBytes(700, 10)[0], 30); // past the level: empty
+        EXPECT_EQ(out.PixelBytes(700, 2)[0], 0);   // above the panel: untouched
     };
     EXPECT_EQ(Run(), 0);
 }

@@ -331,6 +331,40 @@ TEST_F(CdMidiTest, TheLibReadsTheTableAndTheDriveAndGivesErrorTexts) {
     EXPECT_EQ(text, *MciErrorText(kMciErrInvalidDeviceName));
 }
 
+// The raw image's samples reach the mixer's output whole: two seconds of a
+// constant frame, exactly, once the range starts.
+TEST_F(CdMidiTest, ACueSheetTrackPlaysItsRawSamplesIntoTheAudioFile) {
+    auto d = Disc();
+    std::vector<std::uint8_t> bin(std::size_t{2352} * 75 * 6, 0);
+    for (std::size_t at = std::size_t{2352} * 75 * 4; at + 3 < bin.size(); at += 4) {
+        bin[at] = 1000 & 0xFF;
+        bin[at + 1] = 1000 >> 8;
+        bin[at + 2] = static_cast<std::uint8_t>(-2000 & 0xFF);
+        bin[at + 3] = static_cast<std::uint8_t>((-2000 >> 8) & 0xFF);
+    }
+    WriteHost(d / "DISC.BIN", bin);
+    WriteHost(d / "disc.cue", std::string("FILE \"disc.bin\" BINARY\n"
+                                          "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                          "  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n"));
+    Options().audioOut = Root() / "played.wav";
+    Script("INIT.SO4", "_cd_play R1, 2, 0, 0, 0, 3, 0, 0, 0, 1\n_cd_wait\nact 1\n_end\n");
+    Run();
+    EXPECT_EQ(Last().r1, 0);
+    auto wav = ReadHostFile(Root() / "played.wav");
+    ASSERT_GT(wav.size(), 44u);
+    std::size_t matching = 0, first = 0;
+    for (std::size_t at = 44; at + 3 < wav.size(); at += 4) {
+        auto l = static_cast<std::int16_t>(wav[at] | wav[at + 1] << 8);
+        auto r = static_cast<std::int16_t>(wav[at + 2] | wav[at + 3] << 8);
+        if (std::abs(l - 1000) <= 1 && std::abs(r + 2000) <= 1) {
+            if (matching++ == 0)
+                first = (at - 44) / 4;
+        }
+    }
+    EXPECT_EQ(matching, 2u * 44100u);
+    EXPECT_LT(first, 44100u / 10); // it starts at once
+}
+
 TEST(MciErrorTexts, KnownCodesHaveTexts) {
     for (std::uint32_t code : {kMciErrInvalidDeviceName, kMciErrOutOfRange, kMciErrFileNotFound})
         EXPECT_TRUE(MciErrorText(code).has_value());

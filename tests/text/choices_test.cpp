@@ -270,10 +270,15 @@ TEST_F(InputFixture, AMenuNothingCanEndDoesNotWait) {
         _add_image_choice 1, 0, 10, 20, 20, 20, 0, 0, 0, 0, 0, 0, 0, -2, 0
         _select R5, 3, 0, 0, 0, 0, 0
         mark R5
+        _add_image_choice 2, 0, 10, 40, 20, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0
+        _select R5, 3, 300, 0, 0, 0, 0
+        mark R5
         _end
     )");
     EXPECT_EQ(Run(), 0);
-    EXPECT_THAT(marks, ElementsAre(7, 7));
+    // A menu surface outside the table is ignored too.
+    EXPECT_THAT(marks, ElementsAre(7, 7, 7));
+    EXPECT_THAT(DebugLines(), testing::Contains(testing::HasSubstr("300")));
 }
 
 } // namespace

@@ -133,6 +133,8 @@ std::unique_ptr<AudioStream> OpenMidiFile(const std::filesystem::path& file,
     stream->synth.reset(new_fluid_synth(stream->settings.get()));
     if (!stream->synth)
         return fail("the synthesizer does not start");
+    if (soundFont.empty() && reason)
+        *reason = "no sound font found: the MIDI plays silently";
     if (!soundFont.empty() && fluid_synth_sfload(stream->synth.get(), soundFont.c_str(), 1) < 0 &&
         reason)
         *reason = "the sound font does not load: the MIDI plays silently";
