@@ -3,6 +3,8 @@
 
 #include "core/engine.h"
 #include "core/log_kinds.h"
+#include "media/cd_audio.h"
+#include "media/midi_player.h"
 #include "media/volume_routes.h"
 #include "media/wave_player.h"
 #include "platform/virtual_mixer.h"
@@ -312,6 +314,10 @@ void InstallVolumeHooks(Engine& e) {
     e.hooks.VolumeSuspend = &VolumeSuspend;
     e.hooks.VolumeResume = &VolumeResume;
     e.hooks.VolumeTerm = &VolumeTerm;
+    // The players the fades' end actions stop, and the drive's reopening.
+    e.hooks.CdStop = [](Engine& engine) { CdStop(engine); };
+    e.hooks.CloseMidi = &CloseMidi;
+    e.hooks.CdCheckOpen = &CdCheckOpen;
 }
 
 } // namespace korva

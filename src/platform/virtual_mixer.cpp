@@ -96,15 +96,12 @@ VirtualMixer::VirtualMixer(Layout layout, std::filesystem::path stateFile,
                            std::function<void(const std::string&)> log)
     : layout_(std::move(layout)), stateFile_(std::move(stateFile)), log_(std::move(log)) {
     NumberControls(layout_);
-    Load();
-    savedText_ = StateText();
+    // A damaged file is replaced by the defaults even when nothing changes.
+    savedText_ = Load() ? StateText() : std::string();
 }
 
-// Only a card whose values changed writes its file, so that a run that never
-// touched the volumes leaves nothing behind.
 VirtualMixer::~VirtualMixer() {
-    if (changed_)
-        Save();
+    Save();
 }
 
 void VirtualMixer::AttachAudio(std::function<AudioMixer&()> audio) {
@@ -257,7 +254,6 @@ bool VirtualMixer::SetControlValue(std::uint32_t handle, std::uint32_t controlId
         if (!c)
             return false;
         std::uint32_t v = c->info.type == kControlTypeVolume ? value & 0xFFFF : value;
-        changed_ |= v != c->value;
         c->value = v;
         UpdateGains();
         return true;
@@ -304,7 +300,6 @@ bool VirtualMixer::SetDeviceVolume(VolumeDeviceKind kind, int id, std::uint32_t 
     auto& list = Devices(kind);
     if (id < 0 || id >= static_cast<int>(list.size()))
         return false;
-    changed_ |= list[static_cast<std::size_t>(id)].volume != volume;
     list[static_cast<std::size_t>(id)].volume = volume;
     UpdateGains();
     return true;
@@ -312,7 +307,6 @@ bool VirtualMixer::SetDeviceVolume(VolumeDeviceKind kind, int id, std::uint32_t 
 
 void VirtualMixer::SetDiscDriveVolume(std::uint32_t volume) {
     volume = std::min<std::uint32_t>(volume, 255);
-    changed_ |= driveVolume_ != volume;
     driveVolume_ = volume;
     UpdateGains();
 }
@@ -448,21 +442,21 @@ bool VirtualMixer::ParseState(const std::string& text) {
     return true;
 }
 
-void VirtualMixer::Load() {
+bool VirtualMixer::Load() {
     if (stateFile_.empty())
-        return;
+        return true;
     std::error_code ec;
     if (!std::filesystem::exists(stateFile_, ec))
-        return;
+        return true;
     std::ifstream in(stateFile_, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     if (!in.bad() && ParseState(text.str()))
-        return;
-    changed_ = true; // the defaults replace it
+        return true;
     if (log_)
         log_("the virtual mixer's state file " + stateFile_.string() +
              " is damaged: its devices start at their defaults");
+    return false;
 }
 
 bool VirtualMixer::Save() const {

@@ -142,7 +142,8 @@ class VirtualMixer {
     Control* FindControl(int mixer, std::uint32_t controlId);
     std::vector<Device>& Devices(VolumeDeviceKind kind);
     const std::vector<Device>& Devices(VolumeDeviceKind kind) const;
-    void Load();
+    // False when a damaged state file was set aside for the defaults.
+    bool Load();
     bool ParseState(const std::string& text);
     std::string StateText() const;
     void UpdateGains();
@@ -157,7 +158,6 @@ class VirtualMixer {
     std::vector<std::pair<std::uint32_t, int>> handles_; // handle, mixer
     std::uint32_t nextHandle_ = 1;
     std::uint32_t driveVolume_ = 255;
-    bool changed_ = false; // a value differs from what was loaded
 };
 
 } // namespace korva

@@ -60,6 +60,10 @@ TEST_F(VirtualMixerTest, ADamagedStateFileGivesTheDefaultsWithOneLogLine) {
         EXPECT_EQ(card->SpeakerControlValue(0), 0xFFFFu) << text;
         EXPECT_EQ(card->DeviceVolume(VolumeDeviceKind::WaveOut, 0), 0xFFFFFFFFu) << text;
         EXPECT_EQ(log_.size(), 1u) << text;
+        card.reset();
+        log_.clear();
+        EXPECT_EQ(Card()->SpeakerControlValue(0), 0xFFFFu);
+        EXPECT_TRUE(log_.empty()) << "the defaults replaced the damaged file: " << text;
     }
 }
 
