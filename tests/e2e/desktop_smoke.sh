@@ -135,7 +135,7 @@ asm=$build/korva-asm
 game=$work/fullscreen
 mkdir -p "$game"
 cat >"$game/init.kas" <<'SCRIPT'
-_wait 3000
+_wait 6000
 _change_display 640, 480, 8, 0, 0
 _wait 3000
 _restore_display_setting
@@ -173,21 +173,30 @@ if command -v xdotool >/dev/null 2>&1; then
     pos=$(xwininfo -name FULLSCREEN | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }')
     bx=${pos% *}
     by=${pos#* }
-    xdotool mousemove $((bx + 20)) $((by + 9)) click 1
-    sleep 0.5
-    xdotool mousemove $((bx + 40)) $((by + 30))
-    sleep 0.3
-    xdotool click 1
-    i=0
-    while ! xwininfo -root -tree 2>/dev/null | grep -F '"ﾊﾞｰｼﾞｮﾝ情報"' >/dev/null; do
-        i=$((i + 1))
-        if [ $i -ge 50 ]; then
-            echo "FAIL: the menu's about item opened no about box"
-            cat "$work/fs.log"
-            exit 1
-        fi
-        sleep 0.1
+    # A loaded machine may not draw the bar in time for the first try.
+    opened=
+    for attempt in 1 2 3; do
+        xdotool mousemove $((bx + 20)) $((by + 9)) click 1
+        sleep 0.5
+        xdotool mousemove $((bx + 40)) $((by + 30))
+        sleep 0.3
+        xdotool click 1
+        i=0
+        while [ $i -lt 15 ]; do
+            if xwininfo -root -tree 2>/dev/null | grep -F '"ﾊﾞｰｼﾞｮﾝ情報"' >/dev/null; then
+                opened=1
+                break
+            fi
+            sleep 0.1
+            i=$((i + 1))
+        done
+        [ -n "$opened" ] && break
     done
+    if [ -z "$opened" ]; then
+        echo "FAIL: the menu's about item opened no about box"
+        cat "$work/fs.log"
+        exit 1
+    fi
     echo "menu: the about item opened the about box"
 fi
 for step in "640x499 windowed" "1024x768 full screen" "640x499 windowed again"; do
