@@ -27,6 +27,7 @@
 #include "media/mci_devices.h"
 #include "media/media_records.h"
 #include "media/midi_player.h"
+#include "media/video_player.h"
 #include "media/volume_records.h"
 #include "platform/host.h"
 #include "text/buttons.h"
@@ -276,6 +277,7 @@ struct Engine {
     CdState cdState;
     CdToc cdToc;
     MidiState midiState;
+    VideoState videoState;
     VolumeState volume;
 
     DebugLog debugLog;
