@@ -133,9 +133,8 @@ std::unique_ptr<VideoFile> OpenMovie(Engine& e, const std::string& file, std::ui
         error = kMciErrFileNotFound;
         return nullptr;
     }
-    std::string reason = "no movie decoder";
-    std::unique_ptr<VideoFile> movie =
-        e.mciDevices.openMovie ? e.mciDevices.openMovie(*host, &reason) : nullptr;
+    std::string reason;
+    std::unique_ptr<VideoFile> movie = OpenVideoFile(*host, &reason);
     if (!movie) {
         e.host.DebugOutput("video open: " + file + ": " + reason);
         error = kMciErrInvalidFile;
@@ -319,7 +318,7 @@ std::uint32_t MciPlayVideo(Engine& e, std::uint32_t id, bool notify, std::uint32
     std::string reason;
     if (std::unique_ptr<AudioStream> sound = d->movie->OpenSound(&reason))
         d->stream = e.host.Mixer().Add(std::move(sound), AudioChannel::Video);
-    else if (!reason.empty())
+    else if (d->movie->Info().hasSound)
         e.host.DebugOutput("video sound: " + reason);
     d->notifyPending = notify;
     const bool windowless = !(d->displayFlags & kMciPlayFullScreen) &&

@@ -11,7 +11,6 @@
 #include "platform/media/video_file.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,15 +76,9 @@ struct MciDevice {
     Framebuffer picture;
 };
 
-// Opens a movie file for a movie device; none (with a reason) when it does
-// not open as a movie.
-using MovieOpener = std::unique_ptr<VideoFile> (*)(const std::filesystem::path& file,
-                                                   std::string* reason);
-
 struct MciDevices {
     std::vector<MciDevice> open;
     std::uint32_t nextId = 1;
-    MovieOpener openMovie = nullptr; // none: no movie decoder in this build
 };
 
 // Opens the CD audio device of a drive ("Q:"; empty: the first CD-ROM drive
