@@ -438,14 +438,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The movie's tone reaches the mixer on the video channel while it plays,
-// and stops with the close.
-TEST_F(VideoPlayerTest, TheMoviesSoundIsInTheAudioFile) {
-    Movie("T.AVI", Spec(MovieFormat::AviMjpeg, 2, 32, 24, true));
+// follows the wave channel's level, and stops with the close.
+TEST_F(VideoPlayerTest, TheMoviesSoundIsInTheAudioFileAtTheWaveLevel) {
+    Movie("T.AVI", Spec(MovieFormat::AviMjpeg, 3, 32, 24, true));
     Options().audioOut = Root() / "played.wav";
     Script("INIT.SO4", R"(
+        _load_volume_settings R100
         _wait_until 1000
         _play_video R1, "T.AVI", 0, 0, 0, 0, 0, 0, 2, 0
-        _wait 1500
+        act 1
+        _wait 1000
+        act 2
+        _mixer_set_wave_vol 250
+        _wait 1000
+        act 3
         _stop_video
         _wait 1000
         _end
@@ -454,9 +460,13 @@ TEST_F(VideoPlayerTest, TheMoviesSoundIsInTheAudioFile) {
     ASSERT_TRUE(Host().FinishAudio());
     auto sound = fixtures::ReadPlainWave(ReadHostFile(Root() / "played.wav"));
     ASSERT_TRUE(sound.has_value());
-    EXPECT_LT(PeakBetween(*sound, 100, 900), 10);
-    EXPECT_GT(PeakBetween(*sound, 1100, 2400), 3000);
-    EXPECT_LT(PeakBetween(*sound, 2700, 3400), 10);
+    const std::size_t play = seen[1].time, lowered = seen[2].time, stopped = seen[3].time;
+    EXPECT_LT(PeakBetween(*sound, 100, play - 10), 10);
+    const long full = PeakBetween(*sound, play + 100, lowered - 10);
+    EXPECT_GT(full, 4000);
+    EXPECT_NEAR(static_cast<double>(PeakBetween(*sound, lowered + 100, stopped - 10)) / full, 0.25,
+                0.02);
+    EXPECT_LT(PeakBetween(*sound, stopped + 100, stopped + 900), 10);
 }
 
 } // namespace
