@@ -194,8 +194,9 @@ void TickMovie(Engine& e, MciDevice& d) {
         return;
     const std::uint32_t elapsed = e.host.TimeGetTime() - d.playStart;
     const MovieTarget t = TargetOf(e, d);
-    // A play that shows nothing is still read, so that its end is found.
-    const int width = t.window ? t.rect.width : 1, height = t.window ? t.rect.height : 1;
+    // A play that shows nothing is still decoded (into no pixels), so that
+    // a movie that breaks part way is found to end.
+    const int width = t.window ? t.rect.width : 0, height = t.window ? t.rect.height : 0;
     if (d.picture.width != width || d.picture.height != height)
         ResizeFramebuffer(d.picture, width, height);
     const bool picturesLeft = d.movie->PictureAt(elapsed, d.picture);
