@@ -216,6 +216,9 @@ TEST_P(TransitionFrames, ShowsThesePictures) {
                 SetPixel(src, x, y, NewPixel(x, y));
         Prepare(e, c.w, c.h);
         PaintWindow(e, c.w, c.h, OldPixel);
+        // The screen draws into its own window (type 14 hands that window on
+        // to its scrolls).
+        scr.window = e.app.mainWindow;
         StartRecording(c.w, c.h);
         if (c.scrollEnd != 0)
             EXPECT_EQ(
@@ -224,6 +227,7 @@ TEST_P(TransitionFrames, ShowsThesePictures) {
         else
             ScreenEffect(e, e.app.mainWindow, kScreen, kSource, c.type);
         recorder.on = false;
+        scr.window = 0;
         EXPECT_EQ(Elapsed(), c.elapsed);
         for (const FrameCheck& check : c.checks) {
             const std::vector<std::uint32_t>* shown =
@@ -389,6 +393,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {1180, "################ ################ ################ ################"
                            "################ ################ ################ ################"}},
                    1200},
+        // Type 14: down through the two pictures by 2 rows every 55 ms, a
+        // second's pause on the lower one, then back up by 8.
+        FramesCase{
+            "ScrollDownAndBack",
+            14,
+            8,
+            8,
+            8,
+            8,
+            {{0, "#"}, {110, "b"}, {220, "c"}, {1000, "c"}, {1275, "c"}, {1330, "#"}, {-1, "#"}},
+            1385,
+            {{'b', 4}, {'c', 8}}},
         // Types 0 and 15 to 100 show the picture at once.
         FramesCase{"NoneShowsAtOnce", 0, 16, 8, 8, 8, {{-1, "##"}}, 0},
         FramesCase{"UnknownShowsAtOnce", 50, 16, 8, 8, 8, {{-1, "##"}}, 0},
@@ -693,6 +709,42 @@ TEST_F(TransitionFramesTest, MaskTransitionsOnSurfacesThatDoNotFitCopyFrameZero)
             EXPECT_EQ(Host().TimeGetTime(), start) << screenWidth;
             EXPECT_EQ(GetPixel(e.surfaces[kScreen], 15, 15), NewPixel(15, 15)) << screenWidth;
         }
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// A key during the soft wipe right ends it after the step it came in; the
+// end composites follow at once, so pixels the front had not reached keep
+// the start picture under them.
+TEST_F(TransitionFramesTest, APressEndsTheSoftWipeWithItsEndComposites) {
+    Script("INIT.SO4", "act 1\n_end");
+    action = [this](Engine& e, int) {
+        MakeSurface(e, kScreen, 160, 2);
+        MakeSurface(e, kSource, 160, 8);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 160; ++x) {
+                SetPixel(e.surfaces[kScreen], x, y, 0xC8C8C8);
+                SetPixel(e.surfaces[kSource], x, y, 0);
+                SetPixel(e.surfaces[kSource], x, 2 + y, 0xC8C8C8);
+                SetPixel(e.surfaces[kSource], x, 4 + y, 0);
+                SetPixel(e.surfaces[kSource], x, 6 + y, 0x80);
+            }
+        Prepare(e, 160, 2);
+        StartRecording(160, 2);
+        InputEvent press;
+        press.at = recorder.start + 30; // during the second step
+        press.kind = InputEvent::Kind::ButtonDown;
+        press.key = 1;
+        Host().ScheduleInput(press);
+        ScreenEffect(e, e.app.mainWindow, kScreen, kSource, 101);
+        recorder.on = false;
+        EXPECT_EQ(Elapsed(), 40u);
+        // Left of the front: 200 halved by the step's blend and by three
+        // composites; beyond its soft edge: halved three times.
+        EXPECT_EQ(GetPixel(e.surfaces[kScreen], 0, 0), 0x0C0C0Cu);
+        EXPECT_EQ(GetPixel(e.surfaces[kScreen], 150, 1), 0x191919u);
+        EXPECT_EQ(recorder.pictures.back().pixels[150], 0x191919u);
+        EXPECT_FALSE(Host().RemoveInputMessage(e.app.mainWindow, Msg::ButtonDown, vk::LButton));
     };
     EXPECT_EQ(Run(), 0);
 }
