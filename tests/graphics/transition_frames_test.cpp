@@ -6,6 +6,7 @@
 #include "graphics/screen_effects.h"
 #include "graphics/surface.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -633,7 +634,58 @@ INSTANTIATE_TEST_SUITE_P(Types, MaskTransitionFrames,
                                              {160, 15, 0, 200},
                                              {340, 15, 1, 0},
                                              {-1, 15, 0, 0}},
-                                            360}),
+                                            360},
+                             // Type 103: every 16th row, one row further each step.
+                             MaskFramesCase{"InterlacedRows",
+                                            103,
+                                            8,
+                                            32,
+                                            1000,
+                                            {{0, 0, 0, 0},
+                                             {0, 0, 1, 200},
+                                             {0, 0, 16, 0},
+                                             {280, 0, 7, 0},
+                                             {280, 0, 8, 200},
+                                             {280, 0, 23, 0},
+                                             {280, 0, 24, 200},
+                                             {600, 0, 31, 0}},
+                                            640},
+                             // Type 104: 16-row blinds opening from the middle of each band.
+                             MaskFramesCase{"BlindsFromTheMiddle",
+                                            104,
+                                            8,
+                                            32,
+                                            1000,
+                                            {{0, 0, 6, 200},
+                                             {0, 0, 7, 0},
+                                             {0, 0, 8, 0},
+                                             {0, 0, 9, 200},
+                                             {0, 0, 23, 0},
+                                             {0, 0, 24, 0},
+                                             {0, 0, 22, 200},
+                                             {240, 0, 3, 200},
+                                             {240, 0, 4, 0},
+                                             {240, 0, 11, 0},
+                                             {240, 0, 12, 200},
+                                             {560, 0, 0, 0},
+                                             {560, 0, 15, 0},
+                                             {560, 0, 31, 0}},
+                                            640},
+                             // Type 108: rows stay in place, the wave shifts each row's level by
+                             // (g - 128) / 4, cut toward zero (row 0 at step 31: -2 / 4 is 0).
+                             MaskFramesCase{"WaveFade",
+                                            108,
+                                            8,
+                                            40,
+                                            6,
+                                            {{0, 0, 0, 200},
+                                             {160, 0, 0, 147},
+                                             {160, 0, 32, 122},
+                                             {160, 6, 32, 200},
+                                             {620, 0, 0, 3},
+                                             {-1, 0, 0, 0},
+                                             {-1, 7, 0, 200}},
+                                            640}),
                          [](const ::testing::TestParamInfo<MaskFramesCase>& i) {
                              return std::string(i.param.name);
                          });
@@ -747,6 +799,32 @@ TEST_F(TransitionFramesTest, APressEndsTheSoftWipeWithItsEndComposites) {
         EXPECT_FALSE(Host().RemoveInputMessage(e.app.mainWindow, Msg::ButtonDown, vk::LButton));
     };
     EXPECT_EQ(Run(), 0);
+}
+
+// Surface numbers outside the table, or a source without pixels: nothing is
+// drawn or read, the number is logged, and every transition still ends.
+TEST_F(TransitionFramesTest, SurfacesOutsideTheTableOrWithoutPixelsAreSkipped) {
+    Script("INIT.SO4", "act 1\n_end");
+    action = [this](Engine& e, int) {
+        MakeSurface(e, kScreen, 16, 8);
+        Prepare(e, 16, 8);
+        for (std::int32_t type : {1, 5, 12, 14, 101, 109, -1}) {
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 16; ++x)
+                    SetPixel(e.surfaces[kScreen], x, y, OldPixel(x, y));
+            ScreenEffect(e, e.app.mainWindow, 999, kScreen, type);
+            ScreenEffect(e, e.app.mainWindow, kScreen, -7, type);
+            EXPECT_EQ(GetPixel(e.surfaces[kScreen], 15, 7), OldPixel(15, 7)) << type;
+            // Type 12 clears the screen before it copies.
+            ScreenEffect(e, e.app.mainWindow, kScreen, 8, type); // no pixels
+            EXPECT_EQ(GetPixel(e.surfaces[kScreen], 15, 7), type == 12 ? 0 : OldPixel(15, 7))
+                << type;
+        }
+        EXPECT_EQ(ScrollEffect(e, e.app.mainWindow, 999, kScreen, 10, 2, 16), 0);
+        EXPECT_EQ(ScrollEffect(e, e.app.mainWindow, kScreen, 8, 10, 2, 16), 0);
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_THAT(DebugLines(), ::testing::Contains(::testing::HasSubstr("out of range: 999")));
 }
 
 } // namespace
