@@ -366,6 +366,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {1175, "########################################"},
                     {-1, "########################################"}},
                    1200},
+        // Type 11: the same staircase along 20-row bands.
+        FramesCase{"StaircaseDown",
+                   11,
+                   8,
+                   80,
+                   8,
+                   2,
+                   {{0, "#......................................."},
+                    {80, "#####.....####......##........#........."},
+                    {820, "########################################"}},
+                   840},
+        // Type 6: a growing rectangle from the left edge, its last steps
+        // reaching far past the screen.
+        FramesCase{"GrowFromTheLeft",
+                   6,
+                   80,
+                   8,
+                   16,
+                   8,
+                   {{0, "##..."}, {20, "####."}, {40, "#####"}, {380, "#####"}},
+                   400},
         // Type 12: black with the second picture from row 40, then the
         // second picture whole, and no end copy of the first.
         FramesCase{"TwoPictures",
@@ -825,6 +846,42 @@ TEST_F(TransitionFramesTest, SurfacesOutsideTheTableOrWithoutPixelsAreSkipped) {
     };
     EXPECT_EQ(Run(), 0);
     EXPECT_THAT(DebugLines(), ::testing::Contains(::testing::HasSubstr("out of range: 999")));
+}
+
+// The extension opcode's operands in their order: type, screen, source for
+// a transition; screen, source, delay, step, end for a scroll.
+TEST_F(TransitionFramesTest, TheExtensionOpcodeRunsTransitionsWithTheirOperandsInOrder) {
+    Script("INIT.SO4", R"(
+        act 1
+        _effect_prepare
+        act 2
+        _screen_effect 2, 6, 5
+        act 3
+        _scroll_effect 6, 5, 7, -2, 16
+        act 4
+        _end
+    )");
+    std::map<int, std::uint32_t> times;
+    action = [this, &times](Engine& e, int act) {
+        times[act] = Host().TimeGetTime();
+        if (act == 1) {
+            MakeSurface(e, kScreen, 16, 8);
+            MakeSurface(e, kSource, 16, 16);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    SetPixel(e.surfaces[kSource], x, y, NewPixel(x, y));
+        }
+        if (act == 2) {
+            EXPECT_EQ(e.effects.screen.width, e.surfaces[0].width);
+        }
+        if (act == 3) {
+            EXPECT_EQ(GetPixel(e.surfaces[kScreen], 15, 7), NewPixel(15, 7));
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+    // Type 2: 20 steps of 20 ms; the scroll: 5 frames of 7 ms.
+    EXPECT_EQ((times[3] - times[2]) / 5 * 5, 400u);
+    EXPECT_EQ(times[4] - times[3], 35u);
 }
 
 } // namespace
