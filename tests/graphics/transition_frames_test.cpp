@@ -5,6 +5,7 @@
 #include "core/flow_support.h"
 #include "graphics/screen_effects.h"
 #include "graphics/surface.h"
+#include "graphics/zoom.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -882,6 +883,42 @@ TEST_F(TransitionFramesTest, TheExtensionOpcodeRunsTransitionsWithTheirOperandsI
     // Type 2: 20 steps of 20 ms; the scroll: 5 frames of 7 ms.
     EXPECT_EQ((times[3] - times[2]) / 5 * 5, 400u);
     EXPECT_EQ(times[4] - times[3], 35u);
+}
+
+// Steps are shown through the window zoom: at 200 % each surface pixel
+// covers two by two window pixels.
+TEST_F(TransitionFramesTest, StepsFollowTheWindowZoom) {
+    Script("INIT.SO4", "act 1\n_end");
+    action = [this](Engine& e, int) {
+        MakeSurface(e, kScreen, 16, 48);
+        MakeSurface(e, kSource, 16, 192);
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 16; ++x)
+                SetPixel(e.surfaces[kSource], x, y, NewPixel(x, y));
+        Prepare(e, 16, 48);
+        e.zoom.percentX = e.zoom.percentY = 200;
+        e.zoom.modeX = e.zoom.modeY = 1;
+        e.zoom.factorX = e.zoom.factorY = 2;
+        PaintWindow(e, 32, 96, OldPixel);
+        StartRecording(32, 96);
+        ScreenEffect(e, e.app.mainWindow, kScreen, kSource, 1);
+        const std::vector<std::uint32_t>* first = recorder.At(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ((*first)[47 * 32 + 31], NewPixel(15, 23)); // the first band, doubled
+        EXPECT_EQ((*first)[48 * 32 + 31], OldPixel(31, 48));
+        EXPECT_EQ(recorder.pictures.back().pixels[95 * 32 + 31], NewPixel(15, 47));
+
+        StartRecording(32, 96);
+        ScrollEffect(e, e.app.mainWindow, kScreen, kSource, 10, 2, 96);
+        const std::vector<std::uint32_t>* second = recorder.At(10); // rows 2 to 49
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ((*second)[0], NewPixel(0, 2));
+        EXPECT_EQ((*second)[95 * 32 + 30], NewPixel(15, 49));
+        EXPECT_EQ(recorder.pictures.back().pixels[0], NewPixel(0, 48));
+        recorder.on = false;
+        e.zoom = ZoomState{};
+    };
+    EXPECT_EQ(Run(), 0);
 }
 
 } // namespace
