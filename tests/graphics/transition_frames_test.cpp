@@ -827,7 +827,7 @@ TEST_F(TransitionFramesTest, APressEndsTheSoftWipeWithItsEndComposites) {
 // drawn or read, the number is logged, and every transition still ends.
 TEST_F(TransitionFramesTest, SurfacesOutsideTheTableOrWithoutPixelsAreSkipped) {
     Script("INIT.SO4", "act 1\n_end");
-    action = [this](Engine& e, int) {
+    action = [](Engine& e, int) {
         MakeSurface(e, kScreen, 16, 8);
         Prepare(e, 16, 8);
         for (std::int32_t type : {1, 5, 12, 14, 101, 109, -1}) {
