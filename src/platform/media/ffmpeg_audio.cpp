@@ -2,12 +2,10 @@
 // resampled to the mixer's 44100 Hz stereo, in float.
 #include "platform/media/decoded_audio.h"
 
+#include "platform/media/ffmpeg_handles.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
@@ -18,30 +16,7 @@ namespace korva {
 
 namespace {
 
-struct FormatCloser {
-    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct SwrFreer {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-
-// The libraries' own console messages would mix with the debug log.
-void QuietLibraries() {
-    static const bool done = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)done;
-}
+using namespace ffmpeg;
 
 struct OpenedAudio {
     std::unique_ptr<AVFormatContext, FormatCloser> format;
