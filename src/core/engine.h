@@ -276,6 +276,7 @@ struct Engine {
     MciDevices mciDevices;
     CdState cdState;
     CdToc cdToc;
+    CddaDriveDlgResult cddaDriveDlgResult;
     MidiState midiState;
     VideoState videoState;
     VolumeState volume;

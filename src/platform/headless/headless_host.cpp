@@ -225,6 +225,13 @@ Framebuffer* HeadlessHost::WindowPixels(WindowId w) {
     return win ? &win->pixels : nullptr;
 }
 
+void HeadlessHost::PresentWindow(WindowId w) {
+    if (!options_.onPresent)
+        return;
+    if (const RecordedWindow* win = Find(w))
+        options_.onPresent(w, win->pixels);
+}
+
 const Framebuffer* HeadlessHost::MainWindowPixels() const {
     return windows_.empty() ? nullptr : &windows_.front().pixels;
 }
@@ -444,6 +451,8 @@ int HeadlessHost::RunControlDialog(const ControlDialogRequest& request,
     RecordedBox box;
     box.dialog = true;
     box.controlDialog = request;
+    for (const DialogControl& control : request.controls)
+        box.controlValues.push_back(handler.Value(control.id));
     box.request = MessageBoxRequest{request.owner, request.caption, "",
                                     request.cancelLabel ? BoxButtons::OkCancel : BoxButtons::Ok,
                                     BoxIcon::None};
