@@ -332,6 +332,29 @@ INSTANTIATE_TEST_SUITE_P(Modes, DisplayModes,
                                          kGrey}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A paint of the parent covers the movie window with the surface's picture;
+// the movie's picture is drawn over it again at once.
+TEST_F(VideoPlayerTest, APaintOfTheParentKeepsThePicture) {
+    Movie("M.AVI", Spec(MovieFormat::AviMjpeg, 2));
+    std::uint32_t inside = 0, outside = 0;
+    onAct = [&](Engine& e, int) {
+        e.hooks.OnPaint(e, 0);
+        const Framebuffer* fb = Host().WindowPixels(e.app.mainWindow);
+        inside = fb->pixels[static_cast<std::size_t>(40 * fb->width + 40)];
+        outside = fb->pixels[static_cast<std::size_t>(40 * fb->width + 80)];
+    };
+    Script("INIT.SO4", std::string(kFillGrey) + R"(
+        _play_video R1, "M.AVI", 0, 20, 20, 40, 40, 0, 0, 1
+        _wait 300
+        act 1
+        _stop_video
+        _end
+    )");
+    Run();
+    EXPECT_TRUE(Near(inside, kSecondColours[0]));
+    EXPECT_EQ(outside, kGrey);
+}
+
 TEST_F(VideoPlayerTest, APlayWithoutAWindowSaysSo) {
     Movie("M.AVI", Spec(MovieFormat::AviMjpeg, 1));
     Script("INIT.SO4", "_play_video R1, \"M.AVI\", 7, 0, 0, 0, 0, 0, 0, 1\nact 1\n"
