@@ -225,6 +225,13 @@ Framebuffer* HeadlessHost::WindowPixels(WindowId w) {
     return win ? &win->pixels : nullptr;
 }
 
+void HeadlessHost::PresentWindow(WindowId w) {
+    if (!options_.onPresent)
+        return;
+    if (const RecordedWindow* win = Find(w))
+        options_.onPresent(w, win->pixels);
+}
+
 const Framebuffer* HeadlessHost::MainWindowPixels() const {
     return windows_.empty() ? nullptr : &windows_.front().pixels;
 }

@@ -85,6 +85,9 @@ struct HeadlessOptions {
     // Called while each box or dialog is open, before it is answered: a test
     // can change the world the way a user would before pressing Retry.
     std::function<void(const RecordedBox&)> onBox;
+    // Called after each blit has reached a window's framebuffer: a test can
+    // keep the pictures of a transition's steps.
+    std::function<void(WindowId, const Framebuffer&)> onPresent;
 };
 
 struct RecordedBox {
@@ -145,7 +148,7 @@ class HeadlessHost final : public Host {
     void SetCaption(WindowId w, const std::string& caption) override;
     bool WindowExists(WindowId w) const override;
     Framebuffer* WindowPixels(WindowId w) override;
-    void PresentWindow(WindowId) override {}
+    void PresentWindow(WindowId w) override;
     void InvalidateWindow(WindowId w) override { queue_.Invalidate(w); }
     void SetWindowOrder(const std::vector<WindowId>& topToBottom) override;
     void ActivateWindow(WindowId w) override { activeWindow_ = w; }
