@@ -115,6 +115,23 @@ BENCHMARK(BM_DecodeAndScale)
     ->Args({static_cast<int>(MovieFormat::Mpeg1), 800, 600})
     ->Unit(benchmark::kMillisecond);
 
+// Opening a clip: the container read, the first picture decoded and, where
+// the container states no length, the pictures counted.
+void BM_Open(benchmark::State& state) {
+    const fs::path& file = TheClips().Of(static_cast<MovieFormat>(state.range(0)));
+    std::string why;
+    for (auto _ : state) {
+        auto movie = korva::OpenVideoFile(file, &why);
+        benchmark::DoNotOptimize(movie.get());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Open)
+    ->ArgName("format")
+    ->Arg(static_cast<int>(MovieFormat::Mpeg1))
+    ->Arg(static_cast<int>(MovieFormat::AviMpeg4))
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -140,5 +157,9 @@ int main(int argc, char** argv) {
                         "faster)\n",
                         row.name, 1 / t, t * 1e3, copy * 1e3, t / copy);
     }
+    for (const Row& row :
+         {Row{"MPEG-1", "BM_Open/format:2"}, Row{"AVI MPEG-4", "BM_Open/format:1"}})
+        if (const double t = reporter.Seconds(row.run); t > 0)
+            std::printf("%-24s %7.2f ms to open the clip\n", row.name, t * 1e3);
     return 0;
 }

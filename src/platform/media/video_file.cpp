@@ -242,6 +242,8 @@ class FfmpegVideoFile final : public VideoFile {
                     return Step::Picture;
                 }
                 av_frame_unref(into); // an empty or oversized picture is left out
+                if (budget-- <= 0)
+                    return Step::Later;
                 continue;
             }
             if (r != AVERROR(EAGAIN) || drained_)
