@@ -325,6 +325,16 @@ const BadMovieCase kBadMovies[] = {
     {"Empty", [] { return std::vector<std::uint8_t>{}; }, Outcome::Refused},
     {"Garbage", [] { return Garbage(5000); }, Outcome::Refused},
     {"HeaderOnly", [] { return Cut(Movie(MovieFormat::AviMjpeg), 300); }, Outcome::Refused},
+    {"NoPictures",
+     [] {
+         MovieSpec spec;
+         spec.frames = 0;
+         spec.tone = true;
+         auto bytes = fixtures::MovieFile(spec);
+         EXPECT_TRUE(bytes) << "a sound track alone is written";
+         return bytes.value_or(std::vector<std::uint8_t>{});
+     },
+     Outcome::Refused},
     {"SoundOnly",
      [] {
          fixtures::PcmSound tone;

@@ -279,8 +279,13 @@ class FfmpegVideoFile final : public VideoFile {
 
     // A picture's own duration in the stream's time base (0 when unknown).
     std::int64_t Interval(const AVFrame* f) const {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+        if (f->duration > 0)
+            return f->duration;
+#else
         if (f->pkt_duration > 0)
             return f->pkt_duration;
+#endif
         const AVStream* s = video_.format->streams[video_.stream];
         AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
         if (rate.num <= 0 || rate.den <= 0)
