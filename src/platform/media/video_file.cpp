@@ -1,6 +1,7 @@
-// Movies through FFmpeg's libraries: the first video stream decoded forwards
-// and scaled with libswscale into the caller's framebuffer; the first audio
-// stream, from a second opening of the file, through the audio file decoder.
+// Movies through FFmpeg's libraries: the main video stream (the first one a
+// decoder knows; cover pictures left out) decoded forwards and scaled with
+// libswscale into the caller's framebuffer; the main audio stream, from a
+// second opening of the file, through the audio file decoder.
 // Refused: files that do not open, have no picture that decodes, or whose
 // pictures are empty or larger than kMaxClientExtent on a side. A movie that
 // breaks part way ends there with its last picture.
