@@ -1,13 +1,15 @@
 // The cdda/avi lib (opcode 0x0E4): the CD's table of contents and drive
-// choice, and the text of a media error code. (Its movie sub-commands and
-// the drive dialog are not part of this build yet: they answer as undefined.)
+// choice with its dialog, and the text of a media error code. (Its movie
+// sub-commands are not part of this build yet: they answer as undefined.)
 #include "commands/cd_midi_commands.h"
 #include "commands/library_dispatch.h"
+#include "core/dialog.h"
 #include "core/engine.h"
 #include "core/operands.h"
 #include "core/script_vars.h"
 #include "core/string_vars.h"
 #include "media/cd_audio.h"
+#include "media/cdda_drive_dialog.h"
 #include "media/mci_devices.h"
 #include "platform/sjis.h"
 
@@ -70,6 +72,26 @@ int SubCdSetDrive(Engine& e) {
     return 0;
 }
 
+// R ok, R drive, V initial: the drive dialog in the dialog bracket. The
+// drive variable is written only after OK; the CD drive stays as it is.
+int SubCddaDriveDialog(Engine& e) {
+    const std::int32_t ok = EvalVarRef(e);
+    const std::int32_t drive = EvalVarRef(e);
+    const std::int32_t initial = EvalInt(e);
+    if (e.operandFault)
+        return 0;
+    CddaDriveDlgResult& result = e.cddaDriveDlgResult;
+    result.drive = initial;
+    if (!BeginDialogBracket(e))
+        return 1;
+    RunCddaDriveDialog(e);
+    SetVar(e, ok, result.ok);
+    if (result.ok == 1)
+        SetVar(e, drive, result.drive);
+    EndDialogBracket(e);
+    return 1;
+}
+
 } // namespace
 
 void FillCddaAviLib(Engine& e) {
@@ -78,6 +100,7 @@ void FillCddaAviLib(Engine& e) {
     SetLibSubCommand(e, lib, 1, &SubStoreResult<&CdGetTrackCount>);
     SetLibSubCommand(e, lib, 2, &SubCdGetTrackInfo);
     SetLibSubCommand(e, lib, 8, &SubGetMciErrorText);
+    SetLibSubCommand(e, lib, 9, &SubCddaDriveDialog);
     SetLibSubCommand(e, lib, 10, &SubStoreResult<&CdGetDrive>);
     SetLibSubCommand(e, lib, 11, &SubCdSetDrive);
 }

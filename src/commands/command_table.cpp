@@ -380,6 +380,7 @@ constexpr CommandInfo kCommands[] = {
     {0x0E4, "_cd_get_track_count", 1, LibKind::Byte, "R"},
     {0x0E4, "_cd_get_track_info", 2, LibKind::Byte, "RRV"},
     {0x0E4, "_get_mci_error_text", 8, LibKind::Byte, "VVVV"},
+    {0x0E4, "_cdda_drive_dialog", 9, LibKind::Byte, "RRV"},
     {0x0E4, "_cd_get_drive", 10, LibKind::Byte, "R"},
     {0x0E4, "_cd_set_drive", 11, LibKind::Byte, "V"},
     {0x0E5, "_show_cursor", 0, LibKind::Byte, ""},

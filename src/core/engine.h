@@ -275,6 +275,7 @@ struct Engine {
     MciDevices mciDevices;
     CdState cdState;
     CdToc cdToc;
+    CddaDriveDlgResult cddaDriveDlgResult;
     MidiState midiState;
     VolumeState volume;
 

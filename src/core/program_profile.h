@@ -18,6 +18,8 @@ struct ProgramProfile {
     // holds one line feed, an empty text counts as missing.
     std::array<std::string, 20> stringTable;
     std::uint32_t mainWindowStyle = 0x00CB0000;
+    // The resources hold the CD drive dialog (the removal program's do not).
+    bool hasCdDriveDialog = true;
     // Fills the subsystem hooks and the opcode handlers of this program.
     void (*InstallSubsystems)(Engine&) = nullptr;
 };

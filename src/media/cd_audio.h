@@ -30,6 +30,12 @@ struct CdToc {
     std::vector<CdTocEntry> tracks; // count + 1 entries; the last is never written
 };
 
+// The drive dialog's record, which the cdda/avi lib fills and reads.
+struct CddaDriveDlgResult {
+    std::int32_t drive = 0; // in: the selection shown; out: the choice (-1 automatic)
+    std::int32_t ok = 0;    // 0 at the dialog's start, 1 after OK
+};
+
 constexpr std::uint32_t kMciOpenElement = 0x200;
 
 // TMSF: track in bits 0-7, minutes 8-15, seconds 16-23, frames 24-31.

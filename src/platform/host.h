@@ -166,6 +166,7 @@ struct ControlDialogRequest {
     std::string caption; // Shift-JIS
     std::vector<DialogControl> controls;
     std::optional<std::string> cancelLabel; // none = no Cancel button
+    bool centreOnScreen = false;            // else centred over its owner
 };
 // The engine's side of such a dialog: what each control shows, and each
 // change the user makes. A slider reports its scroll code with its position

@@ -71,6 +71,7 @@ ProgramProfile MakePeltan() {
                            {18, "KORVU.TAG"},
                            {19, "VORDA_KORVA_PELTAN"}});
     p.mainWindowStyle = 0x00C80000; // caption and system menu only
+    p.hasCdDriveDialog = false;
     p.InstallSubsystems = &InstallPeltanSubsystems;
     return p;
 }

@@ -1,9 +1,12 @@
 // Start-up from the configuration file or the string table, the single
 // instance, the App Paths folders, and the orderly end.
+#include "asm/assembler.h"
+#include "asm/pack_script.h"
 #include "core/engine.h"
 #include "core/sjis_text.h"
 #include "core/startup.h"
 #include "files/registry_path.h"
+#include "fixtures/archive_writer.h"
 #include "platform/cp932.h"
 #include "support/engine_fixture.h"
 #include "support/test_commands.h"
@@ -139,6 +142,44 @@ TEST_F(StartupTest, SecondCopyEndsSilentlyAndRemovalProgramRunsBeside) {
     HeadlessHost removalHost(Options());
     Engine removal(removalHost, PeltanTestProfile());
     EXPECT_EQ(InitPre(removal), 1);
+
+    // A second removal program beside the first ends as silently.
+    HeadlessHost secondRemovalHost(Options());
+    Engine secondRemoval(secondRemovalHost, PeltanTestProfile());
+    EXPECT_EQ(WinMain(secondRemoval), 0);
+    EXPECT_TRUE(secondRemovalHost.Boxes().empty());
+    EXPECT_TRUE(secondRemovalHost.Windows().empty());
+}
+
+// The removal program in a folder of the installation: its archive
+// (KORVU.DAT, .LST, .TAG) lies only in the installation folder above it,
+// which the game's App Paths value names, and the start script found there
+// runs with glyph and choice work surfaces of 800 x 600.
+TEST_F(StartupTest, RemovalProgramRunsFromTheArchiveOfTheInstallationAboveIt) {
+    Options().modulePath = "C:\\GAME\\UNINST\\PELTAN.EXE";
+    std::filesystem::create_directories(GameDir() / "UNINST");
+    Engine& setup = NewEngine();
+    ASSERT_EQ(RegSetString(setup,
+                           Sjis("2:\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
+                                "Paths\\KORVA.EXE\\Path"),
+                           "C:\\GAME"),
+              1);
+    const std::vector<fixtures::ArchiveMember> members = {
+        {"PELTAN.SO4", PackScript(AssembleOrDie(".op 0x3F0\n_end"))}};
+    const fixtures::ArchiveFiles archive = fixtures::BuildArchive(members);
+    WriteGameFile("KORVU.DAT", archive.data);
+    WriteGameFile("KORVU.LST", archive.list);
+    WriteGameFile("KORVU.TAG", archive.tag);
+    std::vector<int> sizes;
+    gProbe = [&](Engine& e) {
+        const Surface& choice = e.surfaces[kChoiceSurfaceNormal];
+        sizes = {e.glyphs.kanji.width, e.glyphs.kanji.height, choice.width, choice.height};
+    };
+    EXPECT_EQ(RunProgram(PeltanTestProfile()), 0);
+    EXPECT_TRUE(Host().Boxes().empty());
+    EXPECT_EQ(E().paths.installDir, "C:\\GAME\\");
+    EXPECT_EQ(E().paths.exeDir, "C:\\GAME\\UNINST\\");
+    EXPECT_THAT(sizes, ElementsAre(800, 600, 800, 600));
 }
 
 TEST_F(StartupTest, MissingStartScriptAsksThenEndsInOrder) {

@@ -67,13 +67,11 @@ class InstallTest : public ::testing::Test {
     }
     void WritePlayersOwnFiles();
     // The player's drive and registry, without what the programs keep for
-    // themselves: the self-removal helper's folder, the registry's lock
-    // count and the emulated sound card.
+    // themselves: the registry's lock and the emulated sound card.
     std::map<std::string, std::string> PlayersData() const {
         auto files = Tree(root_ / "data");
         std::erase_if(files, [](const auto& entry) {
-            return entry.first.starts_with("drive_c/WINDOWS/TEMP") ||
-                   entry.first == "registry.txt.lock" || entry.first == "sound_card.txt";
+            return entry.first == "registry.txt.lock" || entry.first == "sound_card.txt";
         });
         return files;
     }
@@ -169,12 +167,13 @@ TEST_F(InstallTest, AnInstallScriptPutsEverythingWhereItBelongsAndNothingElsewhe
 }
 
 // What the player had before a game was installed: a folder of their own,
-// a win.ini, another program's App Paths value, the Start Menu and Desktop
-// folders, another launcher.
+// a win.ini, another program's App Paths value, the Start Menu, Desktop and
+// temporary folders, another launcher.
 void InstallTest::WritePlayersOwnFiles() {
     fs::path c = root_ / "data" / "drive_c";
     Write(c / "My Games" / "SAVE.DAT", "the player's own save");
     Write(c / "WINDOWS" / "WIN.INI", "[Desktop]\r\nWallpaper=(None)\r\n");
+    fs::create_directories(c / "WINDOWS" / "TEMP");
     fs::create_directories(c / "Program Files");
     fs::create_directories(c / "WINDOWS" / "Start Menu" / "Programs");
     fs::create_directories(c / "WINDOWS" / "Desktop");
@@ -245,14 +244,14 @@ TEST_F(InstallTest, PeltanRemovesWhatTheInstallMadeAndNothingElse) {
     EXPECT_EQ(removal.errors, "[debug] install folder C:\\Program Files\\Game\\\n");
     EXPECT_THAT(removal.output, HasSubstr("削除しますか"));
 
-    // Nothing the install made is left, but for the emptied win.ini entry (a
-    // script cannot remove an entry, only empty it), and nothing else changed.
+    // Nothing the install made is left (the self-removal helper's files in
+    // the temporary folder included) and nothing else changed, but for one
+    // thing: the win.ini entry stays as an empty value, since no script
+    // command can delete a win.ini key.
     EXPECT_FALSE(fs::exists(game));
-    auto dataAfter = PlayersData();
-    auto iniBefore = dataBefore.at("drive_c/WINDOWS/WIN.INI");
-    EXPECT_EQ(dataAfter.at("drive_c/WINDOWS/WIN.INI"), iniBefore + "[Game]\r\nInstalled=\r\n");
-    dataAfter["drive_c/WINDOWS/WIN.INI"] = iniBefore;
-    EXPECT_EQ(dataAfter, dataBefore);
+    auto expected = dataBefore;
+    expected.at("drive_c/WINDOWS/WIN.INI") += "[Game]\r\nInstalled=\r\n";
+    EXPECT_EQ(PlayersData(), expected);
     EXPECT_EQ(Tree(root_ / "xdg"), xdgBefore);
     EXPECT_EQ(Tree(root_ / "disc"), discBefore);
 }

@@ -5,7 +5,9 @@
 #include "core/flow_support.h"
 #include "graphics/screen_effects.h"
 #include "graphics/surface.h"
+#include "graphics/zoom.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -216,6 +218,9 @@ TEST_P(TransitionFrames, ShowsThesePictures) {
                 SetPixel(src, x, y, NewPixel(x, y));
         Prepare(e, c.w, c.h);
         PaintWindow(e, c.w, c.h, OldPixel);
+        // The screen draws into its own window (type 14 hands that window on
+        // to its scrolls).
+        scr.window = e.app.mainWindow;
         StartRecording(c.w, c.h);
         if (c.scrollEnd != 0)
             EXPECT_EQ(
@@ -224,6 +229,7 @@ TEST_P(TransitionFrames, ShowsThesePictures) {
         else
             ScreenEffect(e, e.app.mainWindow, kScreen, kSource, c.type);
         recorder.on = false;
+        scr.window = 0;
         EXPECT_EQ(Elapsed(), c.elapsed);
         for (const FrameCheck& check : c.checks) {
             const std::vector<std::uint32_t>* shown =
@@ -361,6 +367,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {1175, "########################################"},
                     {-1, "########################################"}},
                    1200},
+        // Type 11: the same staircase along 20-row bands.
+        FramesCase{"StaircaseDown",
+                   11,
+                   8,
+                   80,
+                   8,
+                   2,
+                   {{0, "#......................................."},
+                    {80, "#####.....####......##........#........."},
+                    {820, "########################################"}},
+                   840},
+        // Type 6: a growing rectangle from the left edge, its last steps
+        // reaching far past the screen.
+        FramesCase{"GrowFromTheLeft",
+                   6,
+                   80,
+                   8,
+                   16,
+                   8,
+                   {{0, "##..."}, {20, "####."}, {40, "#####"}, {380, "#####"}},
+                   400},
         // Type 12: black with the second picture from row 40, then the
         // second picture whole, and no end copy of the first.
         FramesCase{"TwoPictures",
@@ -389,6 +416,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {1180, "################ ################ ################ ################"
                            "################ ################ ################ ################"}},
                    1200},
+        // Type 14: down through the two pictures by 2 rows every 55 ms, a
+        // second's pause on the lower one, then back up by 8.
+        FramesCase{
+            "ScrollDownAndBack",
+            14,
+            8,
+            8,
+            8,
+            8,
+            {{0, "#"}, {110, "b"}, {220, "c"}, {1000, "c"}, {1275, "c"}, {1330, "#"}, {-1, "#"}},
+            1385,
+            {{'b', 4}, {'c', 8}}},
         // Types 0 and 15 to 100 show the picture at once.
         FramesCase{"NoneShowsAtOnce", 0, 16, 8, 8, 8, {{-1, "##"}}, 0},
         FramesCase{"UnknownShowsAtOnce", 50, 16, 8, 8, 8, {{-1, "##"}}, 0},
@@ -617,7 +656,58 @@ INSTANTIATE_TEST_SUITE_P(Types, MaskTransitionFrames,
                                              {160, 15, 0, 200},
                                              {340, 15, 1, 0},
                                              {-1, 15, 0, 0}},
-                                            360}),
+                                            360},
+                             // Type 103: every 16th row, one row further each step.
+                             MaskFramesCase{"InterlacedRows",
+                                            103,
+                                            8,
+                                            32,
+                                            1000,
+                                            {{0, 0, 0, 0},
+                                             {0, 0, 1, 200},
+                                             {0, 0, 16, 0},
+                                             {280, 0, 7, 0},
+                                             {280, 0, 8, 200},
+                                             {280, 0, 23, 0},
+                                             {280, 0, 24, 200},
+                                             {600, 0, 31, 0}},
+                                            640},
+                             // Type 104: 16-row blinds opening from the middle of each band.
+                             MaskFramesCase{"BlindsFromTheMiddle",
+                                            104,
+                                            8,
+                                            32,
+                                            1000,
+                                            {{0, 0, 6, 200},
+                                             {0, 0, 7, 0},
+                                             {0, 0, 8, 0},
+                                             {0, 0, 9, 200},
+                                             {0, 0, 23, 0},
+                                             {0, 0, 24, 0},
+                                             {0, 0, 22, 200},
+                                             {240, 0, 3, 200},
+                                             {240, 0, 4, 0},
+                                             {240, 0, 11, 0},
+                                             {240, 0, 12, 200},
+                                             {560, 0, 0, 0},
+                                             {560, 0, 15, 0},
+                                             {560, 0, 31, 0}},
+                                            640},
+                             // Type 108: rows stay in place, the wave shifts each row's level by
+                             // (g - 128) / 4, cut toward zero (row 0 at step 31: -2 / 4 is 0).
+                             MaskFramesCase{"WaveFade",
+                                            108,
+                                            8,
+                                            40,
+                                            6,
+                                            {{0, 0, 0, 200},
+                                             {160, 0, 0, 147},
+                                             {160, 0, 32, 122},
+                                             {160, 6, 32, 200},
+                                             {620, 0, 0, 3},
+                                             {-1, 0, 0, 0},
+                                             {-1, 7, 0, 200}},
+                                            640}),
                          [](const ::testing::TestParamInfo<MaskFramesCase>& i) {
                              return std::string(i.param.name);
                          });
@@ -693,6 +783,140 @@ TEST_F(TransitionFramesTest, MaskTransitionsOnSurfacesThatDoNotFitCopyFrameZero)
             EXPECT_EQ(Host().TimeGetTime(), start) << screenWidth;
             EXPECT_EQ(GetPixel(e.surfaces[kScreen], 15, 15), NewPixel(15, 15)) << screenWidth;
         }
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// A key during the soft wipe right ends it after the step it came in; the
+// end composites follow at once, so pixels the front had not reached keep
+// the start picture under them.
+TEST_F(TransitionFramesTest, APressEndsTheSoftWipeWithItsEndComposites) {
+    Script("INIT.SO4", "act 1\n_end");
+    action = [this](Engine& e, int) {
+        MakeSurface(e, kScreen, 160, 2);
+        MakeSurface(e, kSource, 160, 8);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 160; ++x) {
+                SetPixel(e.surfaces[kScreen], x, y, 0xC8C8C8);
+                SetPixel(e.surfaces[kSource], x, y, 0);
+                SetPixel(e.surfaces[kSource], x, 2 + y, 0xC8C8C8);
+                SetPixel(e.surfaces[kSource], x, 4 + y, 0);
+                SetPixel(e.surfaces[kSource], x, 6 + y, 0x80);
+            }
+        Prepare(e, 160, 2);
+        StartRecording(160, 2);
+        InputEvent press;
+        press.at = recorder.start + 30; // during the second step
+        press.kind = InputEvent::Kind::ButtonDown;
+        press.key = 1;
+        Host().ScheduleInput(press);
+        ScreenEffect(e, e.app.mainWindow, kScreen, kSource, 101);
+        recorder.on = false;
+        EXPECT_EQ(Elapsed(), 40u);
+        // Left of the front: 200 halved by the step's blend and by three
+        // composites; beyond its soft edge: halved three times.
+        EXPECT_EQ(GetPixel(e.surfaces[kScreen], 0, 0), 0x0C0C0Cu);
+        EXPECT_EQ(GetPixel(e.surfaces[kScreen], 150, 1), 0x191919u);
+        EXPECT_EQ(recorder.pictures.back().pixels[150], 0x191919u);
+        EXPECT_FALSE(Host().RemoveInputMessage(e.app.mainWindow, Msg::ButtonDown, vk::LButton));
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// Surface numbers outside the table, or a source without pixels: nothing is
+// drawn or read, the number is logged, and every transition still ends.
+TEST_F(TransitionFramesTest, SurfacesOutsideTheTableOrWithoutPixelsAreSkipped) {
+    Script("INIT.SO4", "act 1\n_end");
+    action = [](Engine& e, int) {
+        MakeSurface(e, kScreen, 16, 8);
+        Prepare(e, 16, 8);
+        for (std::int32_t type : {1, 5, 12, 14, 101, 109, -1}) {
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 16; ++x)
+                    SetPixel(e.surfaces[kScreen], x, y, OldPixel(x, y));
+            ScreenEffect(e, e.app.mainWindow, 999, kScreen, type);
+            ScreenEffect(e, e.app.mainWindow, kScreen, -7, type);
+            EXPECT_EQ(GetPixel(e.surfaces[kScreen], 15, 7), OldPixel(15, 7)) << type;
+            // Type 12 clears the screen before it copies.
+            ScreenEffect(e, e.app.mainWindow, kScreen, 8, type); // no pixels
+            EXPECT_EQ(GetPixel(e.surfaces[kScreen], 15, 7), type == 12 ? 0 : OldPixel(15, 7))
+                << type;
+        }
+        EXPECT_EQ(ScrollEffect(e, e.app.mainWindow, 999, kScreen, 10, 2, 16), 0);
+        EXPECT_EQ(ScrollEffect(e, e.app.mainWindow, kScreen, 8, 10, 2, 16), 0);
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_THAT(DebugLines(), ::testing::Contains(::testing::HasSubstr("out of range: 999")));
+}
+
+// The extension opcode's operands in their order: type, screen, source for
+// a transition; screen, source, delay, step, end for a scroll.
+TEST_F(TransitionFramesTest, TheExtensionOpcodeRunsTransitionsWithTheirOperandsInOrder) {
+    Script("INIT.SO4", R"(
+        act 1
+        _effect_prepare
+        act 2
+        _screen_effect 2, 6, 5
+        act 3
+        _scroll_effect 6, 5, 7, -2, 16
+        act 4
+        _end
+    )");
+    std::map<int, std::uint32_t> times;
+    action = [this, &times](Engine& e, int act) {
+        times[act] = Host().TimeGetTime();
+        if (act == 1) {
+            MakeSurface(e, kScreen, 16, 8);
+            MakeSurface(e, kSource, 16, 16);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    SetPixel(e.surfaces[kSource], x, y, NewPixel(x, y));
+        }
+        if (act == 2) {
+            EXPECT_EQ(e.effects.screen.width, e.surfaces[0].width);
+        }
+        if (act == 3) {
+            EXPECT_EQ(GetPixel(e.surfaces[kScreen], 15, 7), NewPixel(15, 7));
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+    // Type 2: 20 steps of 20 ms; the scroll: 5 frames of 7 ms.
+    EXPECT_EQ((times[3] - times[2]) / 5 * 5, 400u);
+    EXPECT_EQ(times[4] - times[3], 35u);
+}
+
+// Steps are shown through the window zoom: at 200 % each surface pixel
+// covers two by two window pixels.
+TEST_F(TransitionFramesTest, StepsFollowTheWindowZoom) {
+    Script("INIT.SO4", "act 1\n_end");
+    action = [this](Engine& e, int) {
+        MakeSurface(e, kScreen, 16, 48);
+        MakeSurface(e, kSource, 16, 192);
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 16; ++x)
+                SetPixel(e.surfaces[kSource], x, y, NewPixel(x, y));
+        Prepare(e, 16, 48);
+        e.zoom.percentX = e.zoom.percentY = 200;
+        e.zoom.modeX = e.zoom.modeY = 1;
+        e.zoom.factorX = e.zoom.factorY = 2;
+        PaintWindow(e, 32, 96, OldPixel);
+        StartRecording(32, 96);
+        ScreenEffect(e, e.app.mainWindow, kScreen, kSource, 1);
+        const std::vector<std::uint32_t>* first = recorder.At(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ((*first)[47 * 32 + 31], NewPixel(15, 23)); // the first band, doubled
+        EXPECT_EQ((*first)[48 * 32 + 31], OldPixel(31, 48));
+        EXPECT_EQ(recorder.pictures.back().pixels[95 * 32 + 31], NewPixel(15, 47));
+
+        StartRecording(32, 96);
+        ScrollEffect(e, e.app.mainWindow, kScreen, kSource, 10, 2, 96);
+        const std::vector<std::uint32_t>* second = recorder.At(10); // rows 2 to 49
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ((*second)[0], NewPixel(0, 2));
+        EXPECT_EQ((*second)[95 * 32 + 30], NewPixel(15, 49));
+        EXPECT_EQ(recorder.pictures.back().pixels[0], NewPixel(0, 48));
+        recorder.on = false;
+        e.zoom = ZoomState{};
     };
     EXPECT_EQ(Run(), 0);
 }

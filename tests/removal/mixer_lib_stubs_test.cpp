@@ -50,5 +50,25 @@ TEST_F(MixerLibStubsTest, EverySubCommandReadsItsOperandsAndChangesNothing) {
     EXPECT_TRUE(Host().Boxes().empty());
 }
 
+// No dialog opens, but the release wait that follows every dialog does:
+// Space, held until 2000 ms, holds the script until it is up.
+TEST_F(MixerLibStubsTest, TheDialogStubOnlyWaitsForTheRelease) {
+    InputEvent down;
+    down.kind = InputEvent::Kind::KeyDown;
+    down.key = vk::Space;
+    InputEvent up = down;
+    up.at = 2000;
+    up.kind = InputEvent::Kind::KeyUp;
+    Options().input = {down, up};
+    Options().maxMillis = 6000;
+    WriteScript("PELTAN.SO4", "_volume_dialog R30\n.op 0x3F0\n_end");
+    std::uint32_t after = 0;
+    gProbe = [&](Engine& e) { after = e.host.TimeGetTime(); };
+    EXPECT_EQ(RunProgram(PeltanTestProfile()), 0);
+    EXPECT_GE(after, 2000u);
+    EXPECT_LT(after, 2000u + 5 * 55u);
+    EXPECT_TRUE(Host().Boxes().empty());
+}
+
 } // namespace
 } // namespace korva::test

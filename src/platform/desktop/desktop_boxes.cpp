@@ -37,8 +37,10 @@ Uint32 SdlBoxFlags(BoxIcon icon) {
 // The window of a dialog's view; none (with a line on stderr) when it
 // cannot be made.
 template <typename View>
-std::unique_ptr<ImGuiWindow> OpenDialogWindow(View& view, SDL_Window* owner) {
+std::unique_ptr<ImGuiWindow> OpenDialogWindow(View& view, SDL_Window* owner,
+                                              bool centreOnScreen = false) {
     ImGuiWindowSpec spec;
+    spec.centreOnScreen = centreOnScreen;
     spec.title = view.Title();
     spec.glyphText = view.GlyphText();
     spec.measure = [&view](ImFont* font) { return view.Measure(font); };
@@ -162,7 +164,7 @@ int DesktopHost::RunDialog(const DialogRequest& request, std::string& text) {
 int DesktopHost::RunControlDialog(const ControlDialogRequest& request,
                                   ControlDialogHandler& handler) {
     ControlDialogView view(request, handler);
-    auto box = OpenDialogWindow(view, OwnerSdl(request.owner));
+    auto box = OpenDialogWindow(view, OwnerSdl(request.owner), request.centreOnScreen);
     if (!box) {
         return IdOk;
     }

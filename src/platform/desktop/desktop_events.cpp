@@ -162,11 +162,17 @@ void DesktopHost::HandleWindowEvent(const SDL_WindowEvent& we) {
             queue_.Post(Message{id, Msg::SysCommand, static_cast<std::uint32_t>(SysCmd::Close), 0});
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:
-        // The engine sizes its windows itself; the request reaches the script.
+        // The engine sizes its windows itself; the request reaches the script
+        // when the window has a maximise box.
         SDL_RestoreWindow(win->Sdl());
-        if (!modal_)
+        if (!modal_ && win->HasMaximizeBox())
             queue_.Post(
                 Message{id, Msg::SysCommand, static_cast<std::uint32_t>(SysCmd::Maximize), 0});
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        // The window manager may offer what the caption lacks.
+        if (win->RefusesMinimize())
+            SDL_RestoreWindow(win->Sdl());
         break;
     default:
         break;

@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::uint32_t kWsCaption = 0x00C00000;
 constexpr std::uint32_t kWsThickFrame = 0x00040000;
+constexpr std::uint32_t kWsMinimizeBox = 0x00020000;
+constexpr std::uint32_t kWsPopup = 0x80000000;
+constexpr std::uint32_t kWsMaximizeBox = 0x00010000;
 
 // The classic frame around the client area, from the engine's own outer and
 // client sizes: the side frames are equal and the bottom frame is as wide as
@@ -63,6 +66,11 @@ std::unique_ptr<GameWindow> GameWindow::Create(const WindowDesc& desc) {
     auto w = std::make_unique<GameWindow>(std::move(window), std::move(renderer));
     w->hasMenu_ = desc.hasMenu;
     w->resizable_ = (desc.style & kWsThickFrame) != 0;
+    w->maximizeBox_ = (desc.style & kWsMaximizeBox) != 0;
+    // Pop-ups are left to the window manager: it may iconify them together
+    // with the main window.
+    w->refusesMinimize_ = (desc.style & kWsPopup) == 0 && (desc.style & kWsCaption) == kWsCaption &&
+                          (desc.style & kWsMinimizeBox) == 0;
     w->SetGeometry(desc);
     w->ResizePixels(desc.clientWidth, desc.clientHeight);
     return w;

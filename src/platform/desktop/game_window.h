@@ -31,6 +31,11 @@ class GameWindow {
     void Show(bool show);
     bool Shown() const { return shown_; }
     void SetCaption(const std::string& sjisCaption);
+    // The caption's boxes: the window manager's maximise reaches the engine
+    // only through a maximise box, and a main window whose caption has no
+    // minimise box cannot be minimised.
+    bool HasMaximizeBox() const { return maximizeBox_; }
+    bool RefusesMinimize() const { return refusesMinimize_; }
 
     // Uploads the framebuffer and shows it.
     void Present();
@@ -93,6 +98,8 @@ class GameWindow {
     bool shown_ = false;
     bool hasMenu_ = false;
     bool resizable_ = false;
+    bool maximizeBox_ = false;
+    bool refusesMinimize_ = false;
     int frameWidth_ = 0, frameHeight_ = 0; // the classic frame around the client area
     std::unique_ptr<MenuBarView> menuBar_;
     bool fullScreen_ = false;

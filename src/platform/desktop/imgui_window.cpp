@@ -6,6 +6,7 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -74,7 +75,11 @@ std::unique_ptr<ImGuiWindow> ImGuiWindow::Create(const ImGuiWindowSpec& spec) {
     int height = static_cast<int>(std::ceil(content.y + kCaptionHeight));
     int x = static_cast<int>(SDL_WINDOWPOS_CENTERED);
     int y = static_cast<int>(SDL_WINDOWPOS_CENTERED);
-    if (spec.owner) {
+    if (spec.owner && spec.centreOnScreen) {
+        const int display = std::max(SDL_GetWindowDisplayIndex(spec.owner), 0);
+        x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+        y = x;
+    } else if (spec.owner) {
         int ox = 0, oy = 0, ow = 0, oh = 0;
         SDL_GetWindowPosition(spec.owner, &ox, &oy);
         SDL_GetWindowSize(spec.owner, &ow, &oh);

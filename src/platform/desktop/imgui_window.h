@@ -22,6 +22,7 @@ struct ImGuiWindowSpec {
     // The size of the content below the caption bar, measured with the font.
     std::function<ImVec2(ImFont*)> measure;
     SDL_Window* owner = nullptr; // centred over it, else over the screen
+    bool centreOnScreen = false; // over the owner's screen, not the owner
     bool closeButton = true;
 };
 

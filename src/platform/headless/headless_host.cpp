@@ -451,6 +451,8 @@ int HeadlessHost::RunControlDialog(const ControlDialogRequest& request,
     RecordedBox box;
     box.dialog = true;
     box.controlDialog = request;
+    for (const DialogControl& control : request.controls)
+        box.controlValues.push_back(handler.Value(control.id));
     box.request = MessageBoxRequest{request.owner, request.caption, "",
                                     request.cancelLabel ? BoxButtons::OkCancel : BoxButtons::Ok,
                                     BoxIcon::None};

@@ -97,6 +97,7 @@ struct RecordedBox {
     DialogRequest dialogRequest; // dialogs: the whole request (labels, length)
     std::string dialogTextIn;
     ControlDialogRequest controlDialog; // a dialog of controls (controls not empty)
+    std::vector<int> controlValues;     // each control's value as the dialog opened
     int answer = 0;
     bool unanswered = false; // the list was used up: the default was taken
     std::uint32_t at = 0;
