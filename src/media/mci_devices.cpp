@@ -183,7 +183,6 @@ void ShowPicture(Engine& e, MciDevice& d, const MovieTarget& t) {
     DrawMoviePicture(*fb, d.picture, t.rect.x, t.rect.y);
     e.host.PresentWindow(t.window);
     d.shownIn = t.window;
-    d.shownAt = t.rect;
 }
 
 // One step of a play: the picture of the moment, and the end once the

@@ -72,7 +72,6 @@ struct MciDevice {
     std::uint32_t playStart = 0;    // the host clock at the play
     std::uint32_t displayFlags = 0; // the play's window or full-screen flag
     WindowId shownIn = 0;           // the window showing the pictures (0: none)
-    MovieRect shownAt;
     Framebuffer picture;
 };
 
