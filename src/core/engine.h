@@ -63,6 +63,7 @@ constexpr int kLibSlots = 1024;
 constexpr int kStrVarEntries = 1024;
 constexpr std::uint32_t kEngineTimerId = 100;
 constexpr std::uint32_t kEngineTimerMs = 55;
+constexpr std::uint32_t kMovieTimerId = 101;       // a playing movie's own picture refresh
 constexpr DisplayMode kDesktopMode{1024, 768, 16}; // the emulated desktop at start
 
 // The nineteen start-up settings, numbered 1 to 19 as the string table numbers them.

@@ -49,6 +49,8 @@ struct SubsystemHooks {
     void (*ClearTextPage)(Engine&, int surface) = nullptr;
     // Window procedure
     void (*OnPaint)(Engine&, int surface) = nullptr;
+    // The main window's timer kMovieTimerId: the playing movies' pictures.
+    void (*OnMovieTimer)(Engine&) = nullptr;
     // On-screen buttons (points in surface pixels): 1 when a button took the
     // press, the release or the point.
     int (*ButtonPress)(Engine&, int surface, int x, int y) = nullptr;

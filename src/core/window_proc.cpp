@@ -139,6 +139,12 @@ void OnMciNotify(Engine& e, const Message& m) {
 void MainWndProc(Engine& e, const Message& m) {
     switch (m.id) {
     case Msg::Timer:
+        if (m.wparam == kMovieTimerId) {
+            // A movie's pictures keep their own pace, apart from the script's.
+            if (e.hooks.OnMovieTimer && !e.app.closingFlag)
+                e.hooks.OnMovieTimer(e);
+            break;
+        }
         ServiceMenuAboutBox(e); // a box the host closed since the last tick
         DeliverHeldEvent(e);
         if (!e.app.closingFlag)

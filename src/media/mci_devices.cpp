@@ -8,6 +8,7 @@
 #include "platform/media/decoded_audio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace korva {
@@ -169,26 +170,27 @@ MovieTarget TargetOf(Engine& e, const MciDevice& d) {
 // The movie window goes away: the window under it paints its own picture
 // again.
 void HideMovie(Engine& e, MciDevice& d) {
-    if (d.shownIn != 0 && e.host.WindowExists(d.shownIn))
-        e.host.InvalidateWindow(d.shownIn);
+    if (d.shownIn != 0) {
+        e.host.HideChildPicture(d.shownIn, d.id);
+        if (e.host.WindowExists(d.shownIn))
+            e.host.InvalidateWindow(d.shownIn);
+    }
     d.shownIn = 0;
 }
 
 void ShowPicture(Engine& e, MciDevice& d, const MovieTarget& t) {
-    Framebuffer* fb = e.host.WindowPixels(t.window);
-    if (!fb)
-        return;
-    if (t.fullScreen)
-        BlackenAround(*fb, t.rect);
-    DrawMoviePicture(*fb, d.picture, t.rect.x, t.rect.y);
+    if (d.shownIn != t.window)
+        HideMovie(e, d);
+    d.picture.x = t.rect.x;
+    d.picture.y = t.rect.y;
+    d.picture.blackAround = t.fullScreen;
+    e.host.ShowChildPicture(t.window, d.id, d.picture);
     e.host.PresentWindow(t.window);
     d.shownIn = t.window;
 }
 
-// One step of a play: the picture of the moment, and the end once the
-// movie's duration has passed, or earlier when a damaged movie has run out
-// of pictures and sound.
-void TickMovie(Engine& e, MciDevice& d) {
+// The picture of the moment, shown where the play shows it.
+void RefreshMovie(Engine& e, MciDevice& d) {
     if (!d.moviePlaying || !d.movie)
         return;
     const std::uint32_t elapsed = e.host.TimeGetTime() - d.playStart;
@@ -196,20 +198,75 @@ void TickMovie(Engine& e, MciDevice& d) {
     // A play that shows nothing is still decoded (into no pixels), so that
     // a movie that breaks part way is found to end.
     const int width = t.window ? t.rect.width : 0, height = t.window ? t.rect.height : 0;
-    if (d.picture.width != width || d.picture.height != height)
-        ResizeFramebuffer(d.picture, width, height);
-    const bool picturesLeft = d.movie->PictureAt(elapsed, d.picture);
+    Framebuffer& picture = d.picture.pixels;
+    if (picture.width != width || picture.height != height)
+        ResizeFramebuffer(picture, width, height);
+    d.picturesLeft = d.movie->PictureAt(elapsed, picture);
     if (t.window)
         ShowPicture(e, d, t);
     else
         HideMovie(e, d);
+}
+
+// The end of a play, once the movie's duration has passed, or earlier when
+// a damaged movie has run out of pictures and sound.
+void CheckMovieEnd(Engine& e, MciDevice& d) {
+    if (!d.moviePlaying || !d.movie)
+        return;
+    const std::uint32_t elapsed = e.host.TimeGetTime() - d.playStart;
     const std::uint32_t duration = d.movie->Info().durationMs;
     const bool soundLeft = d.stream != 0 && e.host.Mixer().Playing(d.stream);
-    if ((duration == 0 || elapsed < duration) && (picturesLeft || soundLeft))
+    if ((duration == 0 || elapsed < duration) && (d.picturesLeft || soundLeft))
         return;
     d.moviePlaying = false;
     e.host.DebugOutput("video end");
     EndPlay(e, d, kMciNotifySuccessful);
+}
+
+// The movies' refresh timer goes by their pictures' pace, bounded so that a
+// movie that states no rate or an absurd one neither floods the message
+// loop nor stands still.
+constexpr std::uint32_t kMovieTimerMinMs = 10, kMovieTimerMaxMs = 100;
+constexpr double kUnknownRate = 25.0;
+
+// Milliseconds from now to the next picture of a playing movie: its
+// decoder's next picture when known, else the next step of its frame rate.
+std::uint32_t UntilNextPicture(Engine& e, const MciDevice& d) {
+    const std::uint32_t elapsed = e.host.TimeGetTime() - d.playStart;
+    if (std::optional<std::uint32_t> next = d.movie->NextPictureAt())
+        if (*next > elapsed)
+            return *next - elapsed;
+    const double rate =
+        d.movie->Info().framesPerSecond > 0.0 ? d.movie->Info().framesPerSecond : kUnknownRate;
+    const double frame = 1000.0 / rate;
+    const double next = (std::floor(elapsed / frame) + 1.0) * frame;
+    return static_cast<std::uint32_t>(
+        std::min(std::ceil(next - elapsed), static_cast<double>(kMovieTimerMaxMs)));
+}
+
+// Sets the movies' timer for the soonest next picture of a playing movie,
+// or kills it when no movie plays.
+void ArmMovieTimer(Engine& e) {
+    MciDevices& all = e.mciDevices;
+    std::optional<std::uint32_t> soonest;
+    for (const MciDevice& d : all.open)
+        if (d.type == MciDeviceType::Video && d.moviePlaying && d.movie)
+            soonest = std::min(soonest.value_or(kMovieTimerMaxMs), UntilNextPicture(e, d));
+    if (!soonest) {
+        if (all.movieTimer)
+            e.host.KillTimer(e.app.mainWindow, kMovieTimerId);
+        all.movieTimer = false;
+        return;
+    }
+    const std::uint32_t wait = std::clamp(*soonest, kMovieTimerMinMs, kMovieTimerMaxMs);
+    if (e.host.SetTimer(e.app.mainWindow, kMovieTimerId, wait)) {
+        all.movieTimer = true;
+        return;
+    }
+    if (all.movieTimer)
+        e.host.KillTimer(e.app.mainWindow, kMovieTimerId);
+    all.movieTimer = false;
+    e.host.DebugOutput("video: no timer of its own; the pictures follow the engine timer");
 }
 
 } // namespace
@@ -291,7 +348,7 @@ std::uint32_t MciPutVideo(Engine& e, std::uint32_t id, MovieRect client) {
     HideMovie(e, *d);
     d->window.placed = true;
     d->window.placement = client;
-    TickMovie(e, *d);
+    RefreshMovie(e, *d);
     return 0;
 }
 
@@ -325,19 +382,9 @@ std::uint32_t MciPlayVideo(Engine& e, std::uint32_t id, bool notify, std::uint32
                             (d->displayFlags & kMciPlayWindow) && d->window.parent == 0;
     e.host.DebugOutput("video play: " + d->element +
                        (windowless ? " (no window to show it in)" : ""));
-    TickMovie(e, *d);
+    RefreshMovie(e, *d);
+    ArmMovieTimer(e);
     return 0;
-}
-
-void MciPaintVideo(Engine& e, WindowId window) {
-    for (MciDevice& d : e.mciDevices.open) {
-        if (d.type != MciDeviceType::Video || d.shownIn != window || window == 0)
-            continue;
-        const MovieTarget t = TargetOf(e, d);
-        if (t.window == window && t.rect.width == d.picture.width &&
-            t.rect.height == d.picture.height)
-            ShowPicture(e, d, t);
-    }
 }
 
 std::uint32_t MciClose(Engine& e, std::uint32_t id) {
@@ -353,7 +400,10 @@ std::uint32_t MciClose(Engine& e, std::uint32_t id) {
     it->moviePlaying = false;
     EndPlay(e, *it, kMciNotifyAborted);
     HideMovie(e, *it);
+    const bool movie = it->type == MciDeviceType::Video;
     open.erase(it);
+    if (movie)
+        ArmMovieTimer(e);
     return 0;
 }
 
@@ -401,6 +451,8 @@ std::uint32_t MciStop(Engine& e, std::uint32_t id) {
         e.host.DebugOutput(std::string(Kind(d->type)) + " stop");
     d->moviePlaying = false;
     EndPlay(e, *d, kMciNotifyAborted);
+    if (d->type == MciDeviceType::Video)
+        ArmMovieTimer(e);
     return 0;
 }
 
@@ -433,9 +485,14 @@ std::uint32_t MciStatus(Engine& e, std::uint32_t id, MciStatusItem item, std::ui
 }
 
 void PollMciNotices(Engine& e) {
+    bool moviesEnded = false;
     for (MciDevice& d : e.mciDevices.open) {
         if (d.type == MciDeviceType::Video) {
-            TickMovie(e, d);
+            if (!e.mciDevices.movieTimer)
+                RefreshMovie(e, d);
+            const bool played = d.moviePlaying;
+            CheckMovieEnd(e, d);
+            moviesEnded |= played && !d.moviePlaying;
             continue;
         }
         if (!d.stream || e.host.Mixer().Playing(d.stream))
@@ -446,6 +503,15 @@ void PollMciNotices(Engine& e) {
             Post(e, kMciNotifySuccessful, d.id);
         d.notifyPending = false;
     }
+    if (moviesEnded)
+        ArmMovieTimer(e);
+}
+
+void OnMovieTimer(Engine& e) {
+    for (MciDevice& d : e.mciDevices.open)
+        if (d.type == MciDeviceType::Video)
+            RefreshMovie(e, d);
+    ArmMovieTimer(e);
 }
 
 void CloseAllMciDevices(Engine& e) {

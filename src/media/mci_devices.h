@@ -72,12 +72,19 @@ struct MciDevice {
     std::uint32_t playStart = 0;    // the host clock at the play
     std::uint32_t displayFlags = 0; // the play's window or full-screen flag
     WindowId shownIn = 0;           // the window showing the pictures (0: none)
-    Framebuffer picture;
+    bool picturesLeft = false;      // the decoder had a picture at the last refresh
+    // The scaled picture of the moment and where it shows: kept, so that the
+    // host draws it over every present of the parent without a decode.
+    ChildPicture picture;
 };
 
 struct MciDevices {
     std::vector<MciDevice> open;
     std::uint32_t nextId = 1;
+    // Playing movies refresh their pictures on a timer of their own on the
+    // main window (kMovieTimerId), at their pictures' pace; with none (the
+    // timer could not be set) they follow the engine timer.
+    bool movieTimer = false;
 };
 
 // Opens the CD audio device of a drive ("Q:"; empty: the first CD-ROM drive
@@ -98,9 +105,6 @@ std::uint32_t MciPutVideo(Engine& e, std::uint32_t id, MovieRect client);
 // main window's client area (kMciPlayFullScreen) or with no picture. The
 // notice comes when the movie's duration has passed on the host clock.
 std::uint32_t MciPlayVideo(Engine& e, std::uint32_t id, bool notify, std::uint32_t displayFlags);
-// Draws the pictures of the movies shown in the window again (after the
-// window was painted over them).
-void MciPaintVideo(Engine& e, WindowId window);
 std::uint32_t MciClose(Engine& e, std::uint32_t id);
 std::uint32_t MciSetTimeFormat(Engine& e, std::uint32_t id, std::uint32_t format);
 // CD audio: from/to in the device's time format (none: the disc's start or
@@ -115,9 +119,13 @@ enum class MciStatusItem { Length = 1, Position = 2, NumberOfTracks = 3 };
 std::uint32_t MciStatus(Engine& e, std::uint32_t id, MciStatusItem item, std::uint32_t track,
                         std::uint32_t& value);
 
-// Shows the movies' pictures of the moment and posts the notices of plays
-// that have ended; run on every engine timer.
+// Posts the notices of plays that have ended; run on every engine timer
+// (which shows the movies' pictures too while they have no timer of their
+// own).
 void PollMciNotices(Engine& e);
+// The movies' own timer: each playing movie shows its picture of the moment,
+// and the timer is set again for the next picture.
+void OnMovieTimer(Engine& e);
 // Every device closed (program end).
 void CloseAllMciDevices(Engine& e);
 

@@ -1,6 +1,7 @@
 // Where a movie's pictures go: its window inside the parent's client area
 // (at the placement put, else at its own size at the top left), or over the
-// whole client area of the main window, scaled with its aspect kept.
+// whole client area of the main window, scaled with its aspect kept. The
+// host draws the pictures over the parent as a child window's.
 #pragma once
 
 #include "platform/host.h"
@@ -24,10 +25,5 @@ struct MovieWindow {
 MovieRect MovieWindowRect(const MovieWindow& w, int movieWidth, int movieHeight);
 // The largest rectangle of the movie's aspect inside an area, centred.
 MovieRect FullScreenRect(int areaWidth, int areaHeight, int movieWidth, int movieHeight);
-
-// Copies the picture into the framebuffer at (x, y), clipped to it.
-void DrawMoviePicture(Framebuffer& target, const Framebuffer& picture, int x, int y);
-// Fills the framebuffer black except for the rectangle.
-void BlackenAround(Framebuffer& target, MovieRect keep);
 
 } // namespace korva

@@ -95,6 +95,15 @@ struct Framebuffer {
     std::vector<std::uint32_t> pixels;
 };
 
+// The picture of a child window (a movie window) at (x, y) in its parent's
+// client area; `blackAround` blackens the rest of the client area (a picture
+// over the whole window).
+struct ChildPicture {
+    int x = 0, y = 0;
+    bool blackAround = false;
+    Framebuffer pixels;
+};
+
 // No backend keeps pixels for a client area larger than this on either axis:
 // the engine asks for no larger window, and a backend bounds what it is given
 // all the same, so no size from a script or a .cfg reaches an allocation.
@@ -257,6 +266,13 @@ class Host {
     virtual Framebuffer* WindowPixels(WindowId w) = 0;
     virtual void PresentWindow(WindowId w) = 0;
     virtual void InvalidateWindow(WindowId w) = 0;
+    // A child window's picture stays on top of what the engine draws in its
+    // parent: every present of the parent shows it over the parent's pixels
+    // (which keep it). `child` tells one parent's children apart; showing a
+    // child again replaces its picture.
+    virtual void ShowChildPicture(WindowId /*parent*/, std::uint32_t /*child*/,
+                                  const ChildPicture& /*picture*/) {}
+    virtual void HideChildPicture(WindowId /*parent*/, std::uint32_t /*child*/) {}
     // Restacks windows: the first stays where it is, each next one goes
     // directly behind the one before it; windows not named keep their place.
     virtual void SetWindowOrder(const std::vector<WindowId>& /*topToBottom*/) {}

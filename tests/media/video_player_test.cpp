@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 
@@ -353,6 +355,117 @@ TEST_F(VideoPlayerTest, APaintOfTheParentKeepsThePicture) {
     Run();
     EXPECT_TRUE(Near(inside, kSecondColours[0]));
     EXPECT_EQ(outside, kGrey);
+}
+
+// Every picture of a 25 fps movie has its own colour: red steps through ten
+// values and green through five, far enough apart to survive the coding.
+constexpr int kPaceFrames = 50;
+std::uint32_t PaceColour(int frame) {
+    return static_cast<std::uint32_t>(16 + 24 * (frame % 10)) << 16 |
+           static_cast<std::uint32_t>(16 + 24 * (frame / 10 % 5)) << 8 | 0x80u;
+}
+// The picture a pixel shows; -1 for none.
+int PaceFrameOf(std::uint32_t pixel) {
+    for (int k = 0; k < kPaceFrames; ++k)
+        if (Near(pixel, PaceColour(k)))
+            return k;
+    return -1;
+}
+
+class MoviePace : public VideoPlayerTest, public ::testing::WithParamInterface<FormatCase> {};
+
+// The movie keeps its own pace: each of its pictures reaches a present of
+// the parent at its own time (a frame every 40 ms), not only on the
+// engine's 55 ms tick, and none shows before its time.
+TEST_P(MoviePace, EachPictureIsPresentedAtItsTime) {
+    MovieSpec spec = Spec(GetParam().format, 2);
+    spec.framesPerSecond = 25;
+    spec.frames = kPaceFrames;
+    spec.colour = &PaceColour;
+    Movie("M.MOV", spec);
+    struct Shown {
+        std::uint32_t at;
+        int frame;
+    };
+    std::vector<Shown> shown;
+    std::uint32_t start = 0;
+    Options().onPresent = [&](WindowId, const Framebuffer& fb) {
+        if (fb.width > 60 && fb.height > 60)
+            shown.push_back({Host().TimeGetTime(),
+                             PaceFrameOf(fb.pixels[static_cast<std::size_t>(40 * fb.width + 40)])});
+    };
+    onAct = [&](Engine& e, int act) {
+        if (act == 1 && !e.mciDevices.open.empty())
+            start = e.mciDevices.open.front().playStart;
+    };
+    Script("INIT.SO4", std::string(kFillGrey) + "_play_video R1, \"M.MOV\", 0, 20, 20, 40, 40, " +
+                           std::to_string(GetParam().mpeg) + ", 0, 1\nact 1\n_wait_video\n_end\n");
+    Run();
+    ASSERT_EQ(seen[1].r1, 0);
+    for (int k = 0; k < kPaceFrames; ++k) {
+        const std::uint32_t due = start + 40u * static_cast<std::uint32_t>(k);
+        auto first =
+            std::find_if(shown.begin(), shown.end(), [k](const Shown& p) { return p.frame == k; });
+        ASSERT_NE(first, shown.end()) << "picture " << k << " never shown";
+        EXPECT_GE(first->at, due) << "picture " << k;
+        EXPECT_LE(first->at, due + 2) << "picture " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MoviePace,
+                         ::testing::Values(FormatCase{"Avi", MovieFormat::AviMjpeg, 0},
+                                           FormatCase{"Mpeg", MovieFormat::Mpeg1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The movie's own timer goes with the movie: none before the play, none
+// after its end.
+TEST_F(VideoPlayerTest, TheMovieTimerLastsAsLongAsThePlay) {
+    Movie("M.AVI", Spec(MovieFormat::AviMjpeg, 1));
+    onAct = [&](Engine& e, int act) { EXPECT_EQ(e.mciDevices.movieTimer, act == 2) << act; };
+    Script("INIT.SO4", std::string(kFillGrey) + R"(
+        act 1
+        _play_video R1, "M.AVI", 0, 20, 20, 40, 40, 0, 0, 1
+        act 2
+        _wait_video
+        _wait 10
+        act 3
+        _end
+    )");
+    Run();
+    EXPECT_EQ(seen[2].r1, 0);
+}
+
+// The engine's own drawing into the parent leaves the movie window on top:
+// the present of a fill over the movie's rectangle shows the movie's
+// picture there and the fill around it.
+TEST_F(VideoPlayerTest, DrawingIntoTheParentLeavesThePictureOnTop) {
+    Movie("M.AVI", Spec(MovieFormat::AviMjpeg, 2));
+    bool watching = false;
+    std::vector<std::array<std::uint32_t, 2>> presents; // inside, outside
+    Options().onPresent = [&](WindowId, const Framebuffer& fb) {
+        if (watching && fb.width > 80)
+            presents.push_back({fb.pixels[static_cast<std::size_t>(40 * fb.width + 40)],
+                                fb.pixels[static_cast<std::size_t>(40 * fb.width + 80)]});
+    };
+    onAct = [&](Engine&, int act) { watching = act == 1; };
+    Script("INIT.SO4", std::string(kFillGrey) + R"(
+        _play_video R1, "M.AVI", 0, 20, 20, 40, 40, 0, 0, 1
+        _wait 300
+        act 1
+        _cls 0, 4, 0, 0, 0, 800, 600
+        act 2
+        _stop_video
+        _wait 100
+        act 3
+        _end
+    )");
+    Run();
+    ASSERT_FALSE(presents.empty());
+    for (const auto& [inside, outside] : presents) {
+        EXPECT_TRUE(Near(inside, kSecondColours[0]));
+        EXPECT_NE(outside, kGrey) << "the fill reached the window";
+    }
+    EXPECT_EQ(seen[3].At(40, 40), seen[3].At(80, 40)) << "after the close the fill shows";
 }
 
 TEST_F(VideoPlayerTest, APlayWithoutAWindowSaysSo) {

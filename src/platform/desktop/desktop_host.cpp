@@ -153,6 +153,7 @@ WindowId DesktopHost::CreateWindow(const WindowDesc& desc) {
 void DesktopHost::DestroyWindow(WindowId w) {
     if (windows_.erase(w) || debugWindows_.erase(w))
         queue_.ForgetWindow(w);
+    childPictures_.ForgetWindow(w);
 }
 
 // --- Menus, cursor, debug windows, full screen --------------------------------
@@ -290,8 +291,10 @@ Framebuffer* DesktopHost::WindowPixels(WindowId w) {
 }
 
 void DesktopHost::PresentWindow(WindowId w) {
-    if (GameWindow* win = Find(w))
+    if (GameWindow* win = Find(w)) {
+        childPictures_.DrawOver(w, win->Pixels());
         win->Present();
+    }
 }
 
 bool DesktopHost::SetTimer(WindowId w, std::uint32_t id, std::uint32_t periodMs) {

@@ -3,6 +3,7 @@
 // drawn with Dear ImGui in windows of their own.
 #pragma once
 
+#include "platform/child_pictures.h"
 #include "platform/desktop/input_state.h"
 #include "platform/desktop/screen_transform.h"
 #include "platform/file_namespace.h"
@@ -83,6 +84,13 @@ class DesktopHost final : public Host {
     Framebuffer* WindowPixels(WindowId w) override;
     void PresentWindow(WindowId w) override;
     void InvalidateWindow(WindowId w) override { queue_.Invalidate(w); }
+    void ShowChildPicture(WindowId parent, std::uint32_t child,
+                          const ChildPicture& picture) override {
+        childPictures_.Show(parent, child, picture);
+    }
+    void HideChildPicture(WindowId parent, std::uint32_t child) override {
+        childPictures_.Hide(parent, child);
+    }
     bool GetMessage(Message& out, int& exitCode) override;
     void PostMessage(const Message& m) override { queue_.Post(m); }
     void PostQuitMessage(int exitCode) override { queue_.PostQuit(exitCode); }
@@ -181,6 +189,7 @@ class DesktopHost final : public Host {
     std::unique_ptr<VirtualMixer> soundCard_;
     LauncherFolder launchers_;
     MessageQueue queue_;
+    ChildPictures childPictures_;
     std::map<WindowId, std::unique_ptr<GameWindow>> windows_;
     WindowId nextWindow_ = 1;
     InputState input_;

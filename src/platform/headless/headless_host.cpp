@@ -182,6 +182,7 @@ void HeadlessHost::DestroyWindow(WindowId w) {
         win->shown = false;
         std::erase(stacking_, w);
         queue_.ForgetWindow(w);
+        childPictures_.ForgetWindow(w);
     }
 }
 
@@ -226,9 +227,11 @@ Framebuffer* HeadlessHost::WindowPixels(WindowId w) {
 }
 
 void HeadlessHost::PresentWindow(WindowId w) {
-    if (!options_.onPresent)
+    RecordedWindow* win = Find(w);
+    if (!win)
         return;
-    if (const RecordedWindow* win = Find(w))
+    childPictures_.DrawOver(w, win->pixels);
+    if (options_.onPresent)
         options_.onPresent(w, win->pixels);
 }
 

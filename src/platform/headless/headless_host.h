@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/audio_mixer.h"
+#include "platform/child_pictures.h"
 #include "platform/file_namespace.h"
 #include "platform/glyph_fonts.h"
 #include "platform/host.h"
@@ -151,6 +152,13 @@ class HeadlessHost final : public Host {
     Framebuffer* WindowPixels(WindowId w) override;
     void PresentWindow(WindowId w) override;
     void InvalidateWindow(WindowId w) override { queue_.Invalidate(w); }
+    void ShowChildPicture(WindowId parent, std::uint32_t child,
+                          const ChildPicture& picture) override {
+        childPictures_.Show(parent, child, picture);
+    }
+    void HideChildPicture(WindowId parent, std::uint32_t child) override {
+        childPictures_.Hide(parent, child);
+    }
     void SetWindowOrder(const std::vector<WindowId>& topToBottom) override;
     void ActivateWindow(WindowId w) override { activeWindow_ = w; }
     // The window last made active by the engine (0 = none yet).
@@ -286,6 +294,7 @@ class HeadlessHost final : public Host {
     std::unique_ptr<RegistryStore> registry_;
     std::unique_ptr<GlyphFonts> fonts_;
     MessageQueue queue_;
+    ChildPictures childPictures_;
     std::uint32_t now_ = 0;
     std::uint32_t microRemainder_ = 0;
     std::uint64_t byteRemainder_ = 0;

@@ -220,6 +220,12 @@ class FfmpegVideoFile final : public VideoFile {
         return !ended_ || haveNext_ || ms < ShownUntil(current_.get());
     }
 
+    std::optional<std::uint32_t> NextPictureAt() const override {
+        if (!haveNext_)
+            return std::nullopt;
+        return ShownFrom(next_.get());
+    }
+
     std::unique_ptr<AudioStream> OpenSound(std::string* reason) override {
         if (!info_.hasSound) {
             if (reason)

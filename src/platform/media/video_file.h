@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace korva {
@@ -32,6 +33,9 @@ class VideoFile {
     // False once no picture is left at or after `ms` (the movie ended or
     // broke); `out` then keeps the last one drawn.
     virtual bool PictureAt(std::uint32_t ms, Framebuffer& out) = 0;
+    // When the picture after the one last drawn starts to show (ms from the
+    // start); none when it is not read yet or the movie has no more.
+    virtual std::optional<std::uint32_t> NextPictureAt() const = 0;
     // The movie's sound from its start, resampled for the mixer; none when
     // it has no sound or the sound does not open. Owned by the caller.
     virtual std::unique_ptr<AudioStream> OpenSound(std::string* reason) = 0;
