@@ -213,6 +213,45 @@ TEST_F(MovieFolder, SoundThatChangesItsChannelsPlaysOn) {
     EXPECT_NEAR(static_cast<double>(frames), 2.0 * kMixRate, 1152 * 4);
 }
 
+// A movie whose sound stops for a stretch of more pictures than two mixer
+// calls may read: a call in the stretch gives silence and the stream goes
+// on, so the audio thread is never held for the whole stretch, and the
+// sound after it still plays before the stream ends.
+TEST_F(MovieFolder, SparseSoundIsReadInBoundedSteps) {
+    MovieSpec spec;
+    // A program stream keeps the sound where its time is (an AVI reader may
+    // take its sound from the index, ahead of the pictures).
+    spec.format = MovieFormat::Mpeg1;
+    spec.width = 16;
+    spec.height = 16;
+    spec.framesPerSecond = 25;
+    spec.frames = 18000;
+    spec.tone = true;
+    spec.toneDuring = [](int frame) { return frame < 10 || frame >= 17990; };
+    std::string why;
+    auto movie = OpenVideoFile(Write(spec, "sparse.mpg"), &why);
+    ASSERT_TRUE(movie) << why;
+    auto sound = movie->OpenSound(&why);
+    ASSERT_TRUE(sound) << why;
+    // Each call's part: s for sound, - for a silent call that did not end.
+    std::string calls;
+    std::vector<float> mix(2 * 1024);
+    for (int call = 0; call < 200 && !sound->Ended(); ++call) {
+        std::fill(mix.begin(), mix.end(), 0.0f);
+        const std::size_t n = sound->MixInto(mix, 1024, 1.0f);
+        const float peak = *std::max_element(mix.begin(), mix.end());
+        if (n < 1024)
+            break;
+        calls += peak > 0.05f ? 's' : '-';
+    }
+    EXPECT_TRUE(sound->Ended());
+    const std::size_t gap = calls.find('-');
+    ASSERT_NE(gap, std::string::npos) << calls;
+    EXPECT_GT(gap, 0u) << "the first sound plays at once";
+    EXPECT_LE(calls.find_first_not_of('-', gap) - gap, 2u) << "a short gap: " << calls;
+    EXPECT_NE(calls.find('s', gap), std::string::npos) << "the later sound plays: " << calls;
+}
+
 const MovieCase kMovieCases[] = {
     {"AviMjpeg", MovieFormat::AviMjpeg, 10, false},
     {"AviMjpegTone", MovieFormat::AviMjpeg, 10, true},

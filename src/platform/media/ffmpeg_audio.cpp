@@ -89,10 +89,18 @@ class FileAudioStream final : public AudioStream {
     bool Usable() const { return packet_ && frame_; }
 
     std::size_t MixInto(std::span<float> mix, std::size_t frames, float gain) override {
+        int budget = kPacketsPerCall;
         std::size_t done = 0;
         while (done < frames && remaining_ > 0) {
-            if (pos_ == pending_.size() && !Refill())
-                break;
+            if (pos_ == pending_.size()) {
+                const Fill fill = Refill(budget);
+                if (fill == Fill::End)
+                    break;
+                // The call's share of reading is spent: the rest of it is
+                // silence, and the sound goes on at the next call.
+                if (fill == Fill::Later)
+                    return frames;
+            }
             std::size_t have = (pending_.size() - pos_) / 2;
             if (skip_ > 0) {
                 std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, have));
@@ -114,9 +122,26 @@ class FileAudioStream final : public AudioStream {
     }
     bool Ended() const override { return remaining_ == 0 || (ended_ && pos_ == pending_.size()); }
 
+    // The frames of the whole sound from here on, decoded to count them; off
+    // the mixer's thread, so with no bound on the reading.
+    std::uint64_t CountRest() {
+        std::uint64_t total = (pending_.size() - pos_) / 2;
+        while (true) {
+            int budget = kPacketsPerCall;
+            const Fill fill = Refill(budget);
+            if (fill == Fill::End)
+                return total;
+            total += pending_.size() / 2;
+            pos_ = pending_.size();
+        }
+    }
+
   private:
-    // The next decoded frames into `pending_`; false at the end or on an error.
-    bool Refill() {
+    enum class Fill { Sound, End, Later };
+
+    // The next decoded frames into `pending_`: End at the end or on an
+    // error, Later when `budget` packets were read without sound.
+    Fill Refill(int& budget) {
         pending_.clear();
         pos_ = 0;
         while (!ended_) {
@@ -127,15 +152,17 @@ class FileAudioStream final : public AudioStream {
                             frame_->nb_samples);
                 av_frame_unref(frame_.get());
                 if (!pending_.empty())
-                    return true;
+                    return Fill::Sound;
                 continue;
             }
             if (r != AVERROR(EAGAIN)) {
                 // The decoder is drained (or broken): what the resampler holds ends it.
                 ended_ = true;
                 Convert(nullptr, 0);
-                return !pending_.empty();
+                return pending_.empty() ? Fill::End : Fill::Sound;
             }
+            if (budget-- <= 0)
+                return Fill::Later;
             if (av_read_frame(audio_.format.get(), packet_.get()) < 0) {
                 avcodec_send_packet(audio_.codec.get(), nullptr);
                 continue;
@@ -144,7 +171,7 @@ class FileAudioStream final : public AudioStream {
                 avcodec_send_packet(audio_.codec.get(), packet_.get()); // a bad packet is skipped
             av_packet_unref(packet_.get());
         }
-        return false;
+        return Fill::End;
     }
 
     // True when the resampler takes the frame as it is, made anew for it
@@ -187,6 +214,24 @@ class FileAudioStream final : public AudioStream {
     bool ended_ = false;
 };
 
+std::unique_ptr<FileAudioStream> MakeFileStream(OpenedAudio audio, std::uint64_t skip,
+                                                std::uint64_t frames, std::string* reason) {
+    SwrPtr swr =
+        MakeResampler(audio.codec->ch_layout, audio.codec->sample_fmt, audio.codec->sample_rate);
+    if (!swr) {
+        if (reason)
+            *reason = "the sound cannot be resampled";
+        return nullptr;
+    }
+    auto stream = std::make_unique<FileAudioStream>(std::move(audio), std::move(swr), skip, frames);
+    if (!stream->Usable()) {
+        if (reason)
+            *reason = "out of memory";
+        return nullptr;
+    }
+    return stream;
+}
+
 } // namespace
 
 std::optional<std::uint64_t> ProbeAudioFile(const std::filesystem::path& file,
@@ -201,14 +246,11 @@ std::optional<std::uint64_t> ProbeAudioFile(const std::filesystem::path& file,
         return static_cast<std::uint64_t>(
             av_rescale_q(audio->format->duration, {1, AV_TIME_BASE}, {1, 44100}));
     // No length in the container: the sound is counted by decoding it.
-    auto stream = OpenAudioFile(file, 0, std::nullopt, reason);
+    auto stream =
+        MakeFileStream(std::move(*audio), 0, std::numeric_limits<std::uint64_t>::max(), reason);
     if (!stream)
         return std::nullopt;
-    std::vector<float> scratch(2 * 4096);
-    std::uint64_t total = 0;
-    for (std::size_t n; (n = stream->MixInto(scratch, 4096, 0.0f)) > 0;)
-        total += n;
-    return total;
+    return stream->CountRest();
 }
 
 std::unique_ptr<AudioStream> OpenAudioFile(const std::filesystem::path& file, std::uint64_t skip,
@@ -217,22 +259,8 @@ std::unique_ptr<AudioStream> OpenAudioFile(const std::filesystem::path& file, st
     auto audio = OpenFirstAudio(file, reason);
     if (!audio)
         return nullptr;
-    SwrPtr swr =
-        MakeResampler(audio->codec->ch_layout, audio->codec->sample_fmt, audio->codec->sample_rate);
-    if (!swr) {
-        if (reason)
-            *reason = "the sound cannot be resampled";
-        return nullptr;
-    }
-    auto stream = std::make_unique<FileAudioStream>(
-        std::move(*audio), std::move(swr), skip,
-        frames.value_or(std::numeric_limits<std::uint64_t>::max()));
-    if (!stream->Usable()) {
-        if (reason)
-            *reason = "out of memory";
-        return nullptr;
-    }
-    return stream;
+    return MakeFileStream(std::move(*audio), skip,
+                          frames.value_or(std::numeric_limits<std::uint64_t>::max()), reason);
 }
 
 } // namespace korva

@@ -42,6 +42,13 @@ using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 
+// Packets one call of a decoder may read, so that a file of packets that
+// give it nothing (pictures that never come, sound sparse among many
+// pictures) cannot hold its caller, the audio device's thread among them:
+// far more than any real file has between two pictures or two pieces of
+// sound. What is left is read at the next call.
+constexpr int kPacketsPerCall = 8192;
+
 // The libraries' own console messages would mix with the debug log.
 inline void QuietLibraries() {
     static const bool done = [] {

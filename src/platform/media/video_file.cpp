@@ -20,10 +20,6 @@ namespace {
 
 using namespace ffmpeg;
 
-// Packets one call may read, so that a file of packets that never make a
-// picture cannot hold a caller: far more than any real movie needs between
-// two pictures.
-constexpr int kPacketsPerCall = 8192;
 // Packets read to count the pictures of a movie whose container gives no
 // length.
 constexpr int kPacketsToMeasure = 1 << 20;
