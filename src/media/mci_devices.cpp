@@ -252,7 +252,8 @@ void ArmMovieTimer(Engine& e) {
     for (const MciDevice& d : all.open)
         if (d.type == MciDeviceType::Video && d.moviePlaying && d.movie)
             soonest = std::min(soonest.value_or(kMovieTimerMaxMs), UntilNextPicture(e, d));
-    if (!soonest) {
+    // The main window is gone at the program's end: nothing is set on it.
+    if (!soonest || e.app.mainWindow == 0) {
         if (all.movieTimer)
             e.host.KillTimer(e.app.mainWindow, kMovieTimerId);
         all.movieTimer = false;
