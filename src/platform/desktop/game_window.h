@@ -37,6 +37,15 @@ class GameWindow {
     bool HasMaximizeBox() const { return maximizeBox_; }
     bool RefusesMinimize() const { return refusesMinimize_; }
 
+    // The window that owns this one (0 = none), as the engine made it.
+    WindowId Owner() const { return owner_; }
+    // The engine's topmost flag for the window, and whether the window is
+    // kept above the others now (its own flag or its owner's: an owned
+    // window stays above its owner).
+    void SetTopmost(bool on) { topmost_ = on; }
+    bool Topmost() const { return topmost_; }
+    void KeepOnTop(bool on);
+
     // Uploads the framebuffer and shows it.
     void Present();
     // Shows again what was presented last (exposure, or while a box is open).
@@ -101,6 +110,9 @@ class GameWindow {
     bool maximizeBox_ = false;
     bool refusesMinimize_ = false;
     int frameWidth_ = 0, frameHeight_ = 0; // the classic frame around the client area
+    WindowId owner_ = 0;
+    bool topmost_ = false;
+    bool onTop_ = false;
     std::unique_ptr<MenuBarView> menuBar_;
     bool fullScreen_ = false;
     std::optional<ScreenTransform> transform_;
