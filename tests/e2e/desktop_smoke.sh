@@ -4,7 +4,8 @@
 # caption, takes a screenshot of the screen, and asks the program to close
 # from outside, as a session ending does. Then a small game switches to full
 # screen and back: its window covers the screen meanwhile and has its own
-# size again afterwards.
+# size again afterwards. With the menu above the screen, a surface window
+# follows the picture when the menu comes down.
 #
 # Usage: desktop_smoke.sh [build folder]   (default: ../../build from here)
 # Needs: Xvfb (xvfb), xwininfo (x11-utils), ps (procps), and xwd (x11-apps) or import
@@ -221,5 +222,56 @@ if [ "$code" -ne 0 ]; then
     echo "FAIL: the full-screen game ended with code $code"
     cat "$work/fs.log"
     exit 1
+fi
+
+# Full screen with the menu above the screen: the pointer at the top edge
+# brings the menu down and the picture shrinks below it; a surface window
+# stays where the engine puts it relative to the main window's client area,
+# scaled as the picture is. The picture is 640 x 480 at 1.6 (the whole
+# screen), and 998 x 749 at (13, 19) with the menu down.
+if command -v xdotool >/dev/null 2>&1; then
+    menu=$work/fullmenu
+    mkdir -p "$menu"
+    cat >"$menu/init.kas" <<'SCRIPT'
+_change_display 640, 480, 8, 0, 2
+_create_window 1, 1, 100, 60, 64, 48, 0, 0
+_cls 0, 249, 1, 0, 0, 64, 48
+_wait 120000
+_end
+SCRIPT
+    "$asm" "$menu/init.kas" -o "$menu/INIT.SO4" || { echo "FAIL: the menu script did not assemble"; exit 1; }
+    printf 'FULLMENU\n640\n480\n1000\n1000\nINIT.SO4\n\n\n\n\n\n\n\n\n\n\n\n\n\n' >"$menu/FM.cfg"
+    ln -s "$build/korva" "$menu/FM"
+    (cd "$menu" && exec env -u KORVA_PLATFORM SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+        KORVA_DATA_DIR="$work/data" KORVA_LOCK_DIR="$work/locks" ./FM) >"$work/fm.log" 2>&1 &
+    demo_pid=$!
+    # Waits up to 10 s for a window captioned FULLMENU with that geometry.
+    wait_geometry() {
+        i=0
+        while [ $i -lt 100 ]; do
+            xwininfo -root -tree 2>/dev/null | grep -F '"FULLMENU"' | grep -F " $1 " >/dev/null && return 0
+            alive "$demo_pid" || return 1
+            sleep 0.1
+            i=$((i + 1))
+        done
+        return 1
+    }
+    for step in "102x76+160+96 menu above" "99x74+168+82 menu down" "102x76+160+96 menu above again"; do
+        case $step in
+        *"menu down") xdotool mousemove 500 0 ;;
+        *) xdotool mousemove 500 300 ;;
+        esac
+        want=${step%% *}
+        if ! wait_geometry "$want"; then
+            echo "FAIL: no surface window at $want (${step#* })"
+            xwininfo -root -tree 2>/dev/null | grep -F '"FULLMENU"'
+            cat "$work/fm.log"
+            exit 1
+        fi
+        echo "surface window, ${step#* }: $want"
+    done
+    kill -TERM "$demo_pid"
+    wait "$demo_pid"
+    demo_pid=
 fi
 echo "PASS"
