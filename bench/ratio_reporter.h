@@ -24,7 +24,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
                 continue;
             const double t = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-            auto [it, added] = seconds_.try_emplace(run.run_name.function_name, t);
+            // Named with its arguments, as the console shows it ("BM_X/4").
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
+            auto [it, added] = seconds_.try_emplace(name, t);
             if (!added && t < it->second)
                 it->second = t;
         }

@@ -19,13 +19,17 @@
 #include "graphics/surface.h"
 #include "graphics/surface_window.h"
 #include "media/packed_wave.h"
+#include "platform/media/video_file.h"
 #include "platform/registry_text.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace korva::fuzz {
 
@@ -396,6 +400,48 @@ void FeedDrawList(Input in) {
     });
 }
 
+// The file a movie input is written to for the decoder, which reads files;
+// one per process, removed at exit.
+class MovieInputFile {
+  public:
+    MovieInputFile()
+        : path_(std::filesystem::temp_directory_path() /
+                ("korva-fuzz-movie-" + std::to_string(getpid()))) {}
+    ~MovieInputFile() {
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+    }
+    const std::filesystem::path& Write(Input in) {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(in.data()),
+                  static_cast<std::streamsize>(in.size()));
+        return path_;
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+void FeedMovie(Input in) {
+    // Pictures every frame of a 25-per-second movie for this long, and this
+    // much of the sound, in mixer frames.
+    constexpr std::uint32_t kMovieMillis = 400, kPictureStep = 40;
+    constexpr std::size_t kSoundFrames = 8192;
+    static MovieInputFile file;
+    std::string reason;
+    auto movie = OpenVideoFile(file.Write(in), &reason);
+    if (!movie)
+        return;
+    Framebuffer fb;
+    ResizeFramebuffer(fb, 24, 16);
+    for (std::uint32_t ms = 0; ms <= kMovieMillis && movie->PictureAt(ms, fb); ms += kPictureStep) {
+    }
+    if (auto sound = movie->OpenSound(&reason)) {
+        std::vector<float> mix(2 * kSoundFrames);
+        sound->MixInto(mix, kSoundFrames, 1.0f);
+    }
+}
+
 std::span<const FuzzTarget> FuzzTargets() {
     static const FuzzTarget kTargets[] = {
         {"packed_file", &FeedPackedFile},
@@ -411,6 +457,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"script", &FeedScript},
         {"sprite_store", &FeedSpriteStore},
         {"draw_list", &FeedDrawList},
+        {"movie", &FeedMovie},
     };
     return kTargets;
 }

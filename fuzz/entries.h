@@ -51,6 +51,10 @@ void FeedSpriteStore(Input in);
 // draw list and as animation programs for a few ticks, over 8- and 24-bit
 // surfaces and a few sprites.
 void FeedDrawList(Input in);
+// The movie decoder: the input as a movie file, opened, a few hundred
+// milliseconds of its pictures scaled into a small framebuffer, and the
+// start of its sound mixed.
+void FeedMovie(Input in);
 constexpr const char* kScriptState = "S.DAT";   // a saved game of this folder
 constexpr const char* kScriptLibrary = "L.SO4"; // adds 1 to R1 and returns
 

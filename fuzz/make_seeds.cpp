@@ -6,11 +6,12 @@
 #include "entries.h"
 #include "fixtures/archive_writer.h"
 #include "fixtures/bmp_writer.h"
-#include "fixtures/packed_wave_writer.h"
-#include "fixtures/sprite_writer.h"
 #include "fixtures/jpeg_writer.h"
+#include "fixtures/movie_writer.h"
 #include "fixtures/packed_image_writer.h"
+#include "fixtures/packed_wave_writer.h"
 #include "fixtures/pt1_writer.h"
+#include "fixtures/sprite_writer.h"
 #include "fixtures/state_writer.h"
 #include "fuzz_game.h"
 #include "platform/registry_text.h"
@@ -208,6 +209,37 @@ void PackedWaveSeeds(SeedWriter& w) {
     w.Add("packed_wave", PlainWaveFile(plain));
 }
 
+// Small movies of each container, with and without a tone, each well under
+// the fuzz runs' input size.
+void MovieSeeds(SeedWriter& w) {
+    struct Seed {
+        MovieFormat format;
+        int size, framesPerSecond, frames;
+        bool tone;
+    };
+    const Seed kSeeds[] = {
+        {MovieFormat::AviMjpeg, 8, 10, 4, false},  {MovieFormat::AviMjpeg, 16, 25, 2, true},
+        {MovieFormat::AviMpeg4, 16, 10, 6, false}, {MovieFormat::Mpeg1, 16, 25, 6, false},
+        {MovieFormat::Mpeg1, 16, 25, 5, true},
+    };
+    for (const Seed& s : kSeeds) {
+        MovieSpec spec;
+        spec.format = s.format;
+        spec.width = spec.height = s.size;
+        spec.framesPerSecond = s.framesPerSecond;
+        spec.frames = s.frames;
+        spec.tone = s.tone;
+        spec.colour = [](int frame) {
+            return 0x3050A0u + 0x201008u * static_cast<unsigned>(frame);
+        };
+        std::string why;
+        auto movie = MovieFile(spec, &why);
+        if (!movie)
+            throw std::runtime_error("movie seed: " + why);
+        w.Add("movie", *movie);
+    }
+}
+
 void SpriteStoreSeeds(SeedWriter& w) {
     using korva::fixtures::SpriteSpec;
     korva::fixtures::SpriteStoreSpec spec;
@@ -309,6 +341,7 @@ int main(int argc, char** argv) {
         ConfigSeeds(w);
         SpriteStoreSeeds(w);
         DrawListSeeds(w);
+        MovieSeeds(w);
     } catch (const std::exception& ex) {
         std::cerr << "korva-fuzz-seeds: " << ex.what() << "\n";
         return 1;

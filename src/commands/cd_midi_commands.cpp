@@ -6,9 +6,11 @@
 #include "core/script_vars.h"
 #include "core/sjis_text.h"
 #include "core/vm_state.h"
+#include "graphics/window_blit.h"
 #include "media/cd_audio.h"
 #include "media/mci_devices.h"
 #include "media/midi_player.h"
+#include "media/video_player.h"
 
 #include <array>
 
@@ -78,11 +80,23 @@ void NotifyCd(Engine& e, std::uint32_t code, std::int32_t id) {
 void NotifyMidi(Engine& e, std::uint32_t code, std::int32_t id) {
     OnMidiNotify(e, code, id & 0xFFFF);
 }
+void NotifyVideo(Engine& e, std::uint32_t code, std::int32_t id) {
+    OnVideoNotify(e, code, id & 0xFFFF);
+}
+
+// A surface window's paint covers the movie window inside it: the movie's
+// picture is drawn over it again.
+void PaintSurfaceAndMovie(Engine& e, int slot) {
+    PaintSurfaceWindow(e, slot);
+    if (slot >= 0 && slot < kSurfaceCount)
+        MciPaintVideo(e, e.surfaces[static_cast<std::size_t>(slot)].window);
+}
 
 } // namespace
 
 void FreeMediaPlayers(Engine& e) {
     CdTerm(e);
+    StopVideo(e);
     CloseMidi(e);
     CloseAllMciDevices(e);
 }
@@ -102,7 +116,11 @@ void InstallMediaHooks(Engine& e) {
     e.hooks.CdIsPlaying = &CdIsPlaying;
     e.hooks.CdNotify = &NotifyCd;
     e.hooks.OnMidiNotify = &NotifyMidi;
+    e.hooks.OnVideoNotify = &NotifyVideo;
+    e.hooks.IsVideoPlaying = &IsVideoPlaying;
     e.hooks.PollMediaNotices = &PollMciNotices;
+    // Installed after the graphics hooks, whose paint it extends.
+    e.hooks.OnPaint = &PaintSurfaceAndMovie;
 }
 
 } // namespace korva

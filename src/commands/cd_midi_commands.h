@@ -6,7 +6,8 @@ namespace korva {
 struct Engine;
 
 void FillCdMidiCommands(Engine& e);
-// The players' share of the program's end, and their completion notices.
+// The CD, MIDI and movie players' share of the program's end, their
+// completion notices, and the movie window's share of a surface's paint.
 void InstallMediaHooks(Engine& e);
 void FreeMediaPlayers(Engine& e);
 // The cdda/avi lib's sub-commands.

@@ -1,16 +1,19 @@
 // The cdda/avi lib (opcode 0x0E4): the CD's table of contents and drive
-// choice with its dialog, and the text of a media error code. (Its movie
-// sub-commands are not part of this build yet: they answer as undefined.)
+// choice with its dialog, movie playback, and the text of a media error
+// code.
 #include "commands/cd_midi_commands.h"
+#include "commands/command_conventions.h"
 #include "commands/library_dispatch.h"
 #include "core/dialog.h"
 #include "core/engine.h"
 #include "core/operands.h"
 #include "core/script_vars.h"
 #include "core/string_vars.h"
+#include "core/vm_state.h"
 #include "media/cd_audio.h"
 #include "media/cdda_drive_dialog.h"
 #include "media/mci_devices.h"
+#include "media/video_player.h"
 #include "platform/sjis.h"
 
 namespace korva {
@@ -64,6 +67,43 @@ int SubGetMciErrorText(Engine& e) {
     return 0;
 }
 
+// R result, T file, V surface, V x, V y, V w, V h, V mpeg, V mode, V repeat.
+int SubPlayVideo(Engine& e) {
+    const std::int32_t result = EvalVarRef(e);
+    const std::string raw = GetStrOperand(e);
+    std::int32_t v[8] = {};
+    for (std::int32_t& value : v)
+        value = EvalInt(e);
+    if (e.operandFault)
+        return 0;
+    const std::string& file = ExpandIntoSharedBuffer(e, 0, raw);
+    SetVar(e, result, PlayVideo(e, file, 0, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]));
+    return 0;
+}
+
+// R result, T file, V surface, V mpeg: the movie opened once and closed.
+int SubCheckVideo(Engine& e) {
+    const std::int32_t result = EvalVarRef(e);
+    const std::string raw = GetStrOperand(e);
+    const std::int32_t surface = EvalInt(e);
+    const std::int32_t mpeg = EvalInt(e);
+    if (e.operandFault)
+        return 0;
+    const std::string& file = ExpandIntoSharedBuffer(e, 0, raw);
+    SetVar(e, result, PlayVideo(e, file, 1, surface, 0, 0, 0, 0, mpeg, 0, 0));
+    return 0;
+}
+
+int SubStopVideo(Engine& e) {
+    CloseVideo(e);
+    return 0;
+}
+
+int SubWaitVideo(Engine& e) {
+    PushVmState(e, kModeVideoToEnd);
+    return 1;
+}
+
 int SubCdSetDrive(Engine& e) {
     const std::int32_t drive = EvalInt(e);
     if (e.operandFault)
@@ -99,6 +139,11 @@ void FillCddaAviLib(Engine& e) {
     SetLibSubCommand(e, lib, 0, &SubStoreResult<&CdReadToc>);
     SetLibSubCommand(e, lib, 1, &SubStoreResult<&CdGetTrackCount>);
     SetLibSubCommand(e, lib, 2, &SubCdGetTrackInfo);
+    SetLibSubCommand(e, lib, 3, &SubPlayVideo);
+    SetLibSubCommand(e, lib, 4, &SubCheckVideo);
+    SetLibSubCommand(e, lib, 5, &SubStopVideo);
+    SetLibSubCommand(e, lib, 6, &SubWaitVideo);
+    SetLibSubCommand(e, lib, 7, &SubStoreResult<&IsVideoPlaying>);
     SetLibSubCommand(e, lib, 8, &SubGetMciErrorText);
     SetLibSubCommand(e, lib, 9, &SubCddaDriveDialog);
     SetLibSubCommand(e, lib, 10, &SubStoreResult<&CdGetDrive>);

@@ -27,6 +27,7 @@
 #include "media/mci_devices.h"
 #include "media/media_records.h"
 #include "media/midi_player.h"
+#include "media/video_player.h"
 #include "media/volume_records.h"
 #include "platform/host.h"
 #include "text/buttons.h"
@@ -277,6 +278,7 @@ struct Engine {
     CdToc cdToc;
     CddaDriveDlgResult cddaDriveDlgResult;
     MidiState midiState;
+    VideoState videoState;
     VolumeState volume;
 
     DebugLog debugLog;

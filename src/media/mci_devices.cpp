@@ -125,6 +125,93 @@ std::uint32_t PlayCd(Engine& e, MciDevice& d, std::optional<std::uint32_t> from,
     return 0;
 }
 
+// --- Movies -------------------------------------------------------------------
+
+std::unique_ptr<VideoFile> OpenMovie(Engine& e, const std::string& file, std::uint32_t& error) {
+    auto host = e.host.Files().ToHost(file, false);
+    if (!host) {
+        error = kMciErrFileNotFound;
+        return nullptr;
+    }
+    std::string reason;
+    std::unique_ptr<VideoFile> movie = OpenVideoFile(*host, &reason);
+    if (!movie) {
+        e.host.DebugOutput("video open: " + file + ": " + reason);
+        error = kMciErrInvalidFile;
+    }
+    return movie;
+}
+
+// The window showing a play's pictures and where in it (none when the play
+// shows nothing: mode 2, or a window play with no parent).
+struct MovieTarget {
+    WindowId window = 0;
+    MovieRect rect;
+    bool fullScreen = false;
+};
+
+MovieTarget TargetOf(Engine& e, const MciDevice& d) {
+    const VideoInfo& info = d.movie->Info();
+    MovieTarget t;
+    if (d.displayFlags & kMciPlayFullScreen) {
+        if (const Framebuffer* fb = e.host.WindowPixels(e.app.mainWindow))
+            t = {e.app.mainWindow, FullScreenRect(fb->width, fb->height, info.width, info.height),
+                 true};
+    } else if ((d.displayFlags & kMciPlayWindow) && d.window.parent != 0 &&
+               e.host.WindowExists(d.window.parent)) {
+        t = {d.window.parent, MovieWindowRect(d.window, info.width, info.height), false};
+    }
+    if (t.rect.Empty())
+        return {};
+    return t;
+}
+
+// The movie window goes away: the window under it paints its own picture
+// again.
+void HideMovie(Engine& e, MciDevice& d) {
+    if (d.shownIn != 0 && e.host.WindowExists(d.shownIn))
+        e.host.InvalidateWindow(d.shownIn);
+    d.shownIn = 0;
+}
+
+void ShowPicture(Engine& e, MciDevice& d, const MovieTarget& t) {
+    Framebuffer* fb = e.host.WindowPixels(t.window);
+    if (!fb)
+        return;
+    if (t.fullScreen)
+        BlackenAround(*fb, t.rect);
+    DrawMoviePicture(*fb, d.picture, t.rect.x, t.rect.y);
+    e.host.PresentWindow(t.window);
+    d.shownIn = t.window;
+}
+
+// One step of a play: the picture of the moment, and the end once the
+// movie's duration has passed, or earlier when a damaged movie has run out
+// of pictures and sound.
+void TickMovie(Engine& e, MciDevice& d) {
+    if (!d.moviePlaying || !d.movie)
+        return;
+    const std::uint32_t elapsed = e.host.TimeGetTime() - d.playStart;
+    const MovieTarget t = TargetOf(e, d);
+    // A play that shows nothing is still decoded (into no pixels), so that
+    // a movie that breaks part way is found to end.
+    const int width = t.window ? t.rect.width : 0, height = t.window ? t.rect.height : 0;
+    if (d.picture.width != width || d.picture.height != height)
+        ResizeFramebuffer(d.picture, width, height);
+    const bool picturesLeft = d.movie->PictureAt(elapsed, d.picture);
+    if (t.window)
+        ShowPicture(e, d, t);
+    else
+        HideMovie(e, d);
+    const std::uint32_t duration = d.movie->Info().durationMs;
+    const bool soundLeft = d.stream != 0 && e.host.Mixer().Playing(d.stream);
+    if ((duration == 0 || elapsed < duration) && (picturesLeft || soundLeft))
+        return;
+    d.moviePlaying = false;
+    e.host.DebugOutput("video end");
+    EndPlay(e, d, kMciNotifySuccessful);
+}
+
 } // namespace
 
 std::optional<std::string> MciErrorText(std::uint32_t code) {
@@ -177,15 +264,95 @@ std::uint32_t MciOpenSequencer(Engine& e, const std::string& file, std::uint32_t
     return AddDevice(e, std::move(d), id);
 }
 
+std::uint32_t MciOpenVideo(Engine& e, bool mpeg, const std::string& file, WindowId parent,
+                           std::uint32_t& id) {
+    std::uint32_t error = 0;
+    std::unique_ptr<VideoFile> movie = OpenMovie(e, file, error);
+    if (!movie)
+        return error;
+    MciDevice d;
+    d.type = MciDeviceType::Video;
+    d.element = file;
+    d.movie = std::move(movie);
+    d.window.parent = parent;
+    const VideoInfo& info = d.movie->Info();
+    e.host.DebugOutput(std::string("video open: ") + (mpeg ? "mpegvideo " : "avivideo ") + file +
+                       " (" + std::to_string(info.width) + "x" + std::to_string(info.height) +
+                       ", " + std::to_string(info.durationMs) + " ms)");
+    return AddDevice(e, std::move(d), id);
+}
+
+std::uint32_t MciPutVideo(Engine& e, std::uint32_t id, MovieRect client) {
+    MciDevice* d = Find(e, id);
+    if (!d)
+        return kMciErrInvalidDeviceId;
+    if (d->type != MciDeviceType::Video)
+        return kMciErrHardware;
+    HideMovie(e, *d);
+    d->window.placed = true;
+    d->window.placement = client;
+    TickMovie(e, *d);
+    return 0;
+}
+
+std::uint32_t MciPlayVideo(Engine& e, std::uint32_t id, bool notify, std::uint32_t displayFlags) {
+    MciDevice* d = Find(e, id);
+    if (!d)
+        return kMciErrInvalidDeviceId;
+    if (d->type != MciDeviceType::Video)
+        return kMciErrHardware;
+    // The decoder reads forwards only: a second play reads the file again.
+    if (d->moviePlayed) {
+        std::uint32_t error = 0;
+        std::unique_ptr<VideoFile> movie = OpenMovie(e, d->element, error);
+        if (!movie)
+            return error;
+        d->movie = std::move(movie);
+    }
+    EndPlay(e, *d, kMciNotifySuperseded);
+    HideMovie(e, *d);
+    d->moviePlayed = true;
+    d->moviePlaying = true;
+    d->playStart = e.host.TimeGetTime();
+    d->displayFlags = displayFlags & (kMciPlayWindow | kMciPlayFullScreen);
+    std::string reason;
+    if (std::unique_ptr<AudioStream> sound = d->movie->OpenSound(&reason))
+        d->stream = e.host.Mixer().Add(std::move(sound), AudioChannel::Video);
+    else if (d->movie->Info().hasSound)
+        e.host.DebugOutput("video sound: " + reason);
+    d->notifyPending = notify;
+    const bool windowless = !(d->displayFlags & kMciPlayFullScreen) &&
+                            (d->displayFlags & kMciPlayWindow) && d->window.parent == 0;
+    e.host.DebugOutput("video play: " + d->element +
+                       (windowless ? " (no window to show it in)" : ""));
+    TickMovie(e, *d);
+    return 0;
+}
+
+void MciPaintVideo(Engine& e, WindowId window) {
+    for (MciDevice& d : e.mciDevices.open) {
+        if (d.type != MciDeviceType::Video || d.shownIn != window || window == 0)
+            continue;
+        const MovieTarget t = TargetOf(e, d);
+        if (t.window == window && t.rect.width == d.picture.width &&
+            t.rect.height == d.picture.height)
+            ShowPicture(e, d, t);
+    }
+}
+
 std::uint32_t MciClose(Engine& e, std::uint32_t id) {
     auto& open = e.mciDevices.open;
     auto it =
         std::find_if(open.begin(), open.end(), [id](const MciDevice& d) { return d.id == id; });
     if (it == open.end())
         return kMciErrInvalidDeviceId;
-    if (it->stream)
+    if (it->type == MciDeviceType::Video)
+        e.host.DebugOutput("video close: " + it->element);
+    else if (it->stream)
         e.host.DebugOutput(std::string(Kind(it->type)) + " stop");
+    it->moviePlaying = false;
     EndPlay(e, *it, kMciNotifyAborted);
+    HideMovie(e, *it);
     open.erase(it);
     return 0;
 }
@@ -209,6 +376,8 @@ std::uint32_t MciPlay(Engine& e, std::uint32_t id, std::optional<std::uint32_t> 
         return kMciErrInvalidDeviceId;
     if (d->type == MciDeviceType::CdAudio)
         return PlayCd(e, *d, from, to, notify);
+    if (d->type == MciDeviceType::Video)
+        return MciPlayVideo(e, id, notify, 0);
     // A sequencer plays its file once from the start: the stream made at the
     // open, else a new one.
     if (!d->ready) {
@@ -228,8 +397,9 @@ std::uint32_t MciStop(Engine& e, std::uint32_t id) {
     MciDevice* d = Find(e, id);
     if (!d)
         return kMciErrInvalidDeviceId;
-    if (d->stream)
+    if (d->stream || d->moviePlaying)
         e.host.DebugOutput(std::string(Kind(d->type)) + " stop");
+    d->moviePlaying = false;
     EndPlay(e, *d, kMciNotifyAborted);
     return 0;
 }
@@ -264,6 +434,10 @@ std::uint32_t MciStatus(Engine& e, std::uint32_t id, MciStatusItem item, std::ui
 
 void PollMciNotices(Engine& e) {
     for (MciDevice& d : e.mciDevices.open) {
+        if (d.type == MciDeviceType::Video) {
+            TickMovie(e, d);
+            continue;
+        }
         if (!d.stream || e.host.Mixer().Playing(d.stream))
             continue;
         d.stream = 0;

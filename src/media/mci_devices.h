@@ -5,8 +5,10 @@
 // each with its text in one table.
 #pragma once
 
+#include "media/movie_window.h"
 #include "platform/audio_mixer.h"
 #include "platform/media/cd_disc.h"
+#include "platform/media/video_file.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +25,10 @@ constexpr std::uint32_t kMciNotifySuccessful = 1;
 constexpr std::uint32_t kMciNotifySuperseded = 2;
 constexpr std::uint32_t kMciNotifyAborted = 4;
 constexpr std::uint32_t kMciNotifyFailure = 8;
+
+// The display flags of a movie's play.
+constexpr std::uint32_t kMciPlayWindow = 0x01000000;
+constexpr std::uint32_t kMciPlayFullScreen = 0x02000000;
 
 // Time formats.
 constexpr std::uint32_t kMciFormatMilliseconds = 0;
@@ -58,6 +64,15 @@ struct MciDevice {
     AudioMixer::StreamId stream = 0;
     bool notifyPending = false;         // the play asked for a notice that is still to come
     std::unique_ptr<AudioStream> ready; // a sequencer's sound, made at the open
+    // A movie: its decoder, its window and its play on the host clock.
+    std::unique_ptr<VideoFile> movie;
+    bool moviePlayed = false; // the decoder has been read: a new play opens the file again
+    MovieWindow window;
+    bool moviePlaying = false;
+    std::uint32_t playStart = 0;    // the host clock at the play
+    std::uint32_t displayFlags = 0; // the play's window or full-screen flag
+    WindowId shownIn = 0;           // the window showing the pictures (0: none)
+    Framebuffer picture;
 };
 
 struct MciDevices {
@@ -72,6 +87,20 @@ std::uint32_t MciOpenCdAudio(Engine& e, const std::string& alias, const std::str
                              std::uint32_t& id);
 // Opens a MIDI file (a Windows path) as a sequencer.
 std::uint32_t MciOpenSequencer(Engine& e, const std::string& file, std::uint32_t& id);
+// Opens a movie file (a Windows path) as "avivideo" or "mpegvideo" (the
+// same decoders read both); its window is a child of `parent`'s client area,
+// hidden until it plays. With no parent the movie plays without pictures.
+std::uint32_t MciOpenVideo(Engine& e, bool mpeg, const std::string& file, WindowId parent,
+                           std::uint32_t& id);
+// Places the movie window: its client rectangle inside the parent.
+std::uint32_t MciPutVideo(Engine& e, std::uint32_t id, MovieRect client);
+// Plays a movie from its start: in its window (kMciPlayWindow), over the
+// main window's client area (kMciPlayFullScreen) or with no picture. The
+// notice comes when the movie's duration has passed on the host clock.
+std::uint32_t MciPlayVideo(Engine& e, std::uint32_t id, bool notify, std::uint32_t displayFlags);
+// Draws the pictures of the movies shown in the window again (after the
+// window was painted over them).
+void MciPaintVideo(Engine& e, WindowId window);
 std::uint32_t MciClose(Engine& e, std::uint32_t id);
 std::uint32_t MciSetTimeFormat(Engine& e, std::uint32_t id, std::uint32_t format);
 // CD audio: from/to in the device's time format (none: the disc's start or
@@ -86,7 +115,8 @@ enum class MciStatusItem { Length = 1, Position = 2, NumberOfTracks = 3 };
 std::uint32_t MciStatus(Engine& e, std::uint32_t id, MciStatusItem item, std::uint32_t track,
                         std::uint32_t& value);
 
-// Posts the notices of plays that have ended; run on every engine timer.
+// Shows the movies' pictures of the moment and posts the notices of plays
+// that have ended; run on every engine timer.
 void PollMciNotices(Engine& e);
 // Every device closed (program end).
 void CloseAllMciDevices(Engine& e);

@@ -4,6 +4,7 @@
 #include "core/input_support.h"
 #include "core/vm_state.h"
 #include "graphics/animation.h"
+#include "media/video_player.h"
 #include "support/program_run.h"
 
 #include <gmock/gmock.h>
@@ -40,7 +41,7 @@ class DemoScriptTest : public InputFixture {
   protected:
     void InstallDemo() {
         for (const char* name : {"INIT.SO4", "TITLE.256", "TITLE.BMP", "END.BMP", "PHOTO.JPG",
-                                 "MASK.BMP", "TUNE.MID", "CHIME.WAV"})
+                                 "MASK.BMP", "TUNE.MID", "CHIME.WAV", "SUNRISE.AVI"})
             std::filesystem::copy_file(BuildDir() / "demo" / name, GameDir() / name,
                                        std::filesystem::copy_options::overwrite_existing);
         WriteConfig(DefaultConfigLines());
@@ -194,6 +195,32 @@ TEST_F(DemoScriptTest, TheClickWaitMarkBlinksOnlyWhileTheMessageWaits) {
     EXPECT_GT(markWhileWaiting, 5);
     EXPECT_LT(markWhileWaiting, waiting); // it blinks
     EXPECT_EQ(markOtherwise, 0);          // and is gone once the wait ended
+}
+
+// The movie on the closing picture: about one and a half seconds of ticks
+// with it playing, after the photograph came in, and the sun risen into the
+// middle of its window by its end.
+TEST_F(DemoScriptTest, TheSunRisesInTheClosingPicturesCornerOnce) {
+    Options().maxMillis = 60000;
+    InstallDemo();
+    int playing = 0, sun = 0, early = 0;
+    gTick = [&](Engine& e) {
+        const Framebuffer* fb = e.host.WindowPixels(e.surfaces[0].window);
+        if (!IsVideoPlaying(e) || !fb || fb->width <= 544 || fb->height <= 79)
+            return;
+        ++playing;
+        const std::uint32_t c = fb->pixels[static_cast<std::size_t>(79 * fb->width + 544)];
+        sun += (c >> 16 & 0xFF) > 0xD0 && (c >> 8 & 0xFF) > 0x90;
+        early += e.host.TimeGetTime() < 25000;
+    };
+    EXPECT_EQ(RunProgram(KorvaTickProfile()), 0);
+    gTick = nullptr;
+    EXPECT_GE(playing, 1500 / 55 - 1);
+    EXPECT_LE(playing, 1500 / 55 + 2);
+    EXPECT_GT(sun, 0);
+    EXPECT_EQ(early, 0);
+    auto lines = DebugLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "video end"), 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // virtual time bounded, a screenshot at exit.
 #include "asm/assembler.h"
 #include "asm/pack_script.h"
+#include "fixtures/movie_writer.h"
 #include "fixtures/packed_wave_writer.h"
 #include "support/audio_levels.h"
 #include "support/program_run.h"
@@ -334,6 +335,34 @@ TEST_F(HeadlessProgramTest, AVolumeDialogAnswerIsHeardInTheAudioFile) {
     std::ifstream card(root_ / "data" / "sound_card.txt");
     std::string text((std::istreambuf_iterator<char>(card)), {});
     EXPECT_THAT(text, HasSubstr("control 0 2 4000\n")); // the wave-out line under the speakers
+}
+
+// A movie with a tone played to its end by the real program: its media
+// events on standard error and its sound in the audio file, from the play to
+// the movie's end and no further.
+TEST_F(HeadlessProgramTest, AMoviePlaysWithItsSoundInTheAudioFile) {
+    fixtures::MovieSpec movie;
+    movie.frames = 20; // two seconds at 10 frames a second
+    movie.colour = [](int frame) { return frame < 10 ? 0xE02020u : 0x20C040u; };
+    movie.tone = true;
+    std::string why;
+    ASSERT_TRUE(fixtures::WriteMovie(movie, root_ / "game" / "OPENING.AVI", &why)) << why;
+    WriteScript("INIT.SO4", "_wait_until 1000\n"
+                            "_play_video R1, \"OPENING.AVI\", 0, 100, 100, 64, 48, 0, 0, 1\n"
+                            "_wait_video\n_wait 1000\n_end");
+    env_["KORVA_AUDIO_OUT"] = (root_ / "out.wav").string();
+    ProgramResult r = Run(Install("korva", "GAME"));
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    for (const char* line : {"[debug] video open: avivideo ", "[debug] video play: ",
+                             "[debug] video end\n", "[debug] video close: "})
+        EXPECT_THAT(r.errors, HasSubstr(line));
+    std::ifstream in(root_ / "out.wav", std::ios::binary);
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    auto sound = fixtures::ReadPlainWave(file);
+    ASSERT_TRUE(sound.has_value());
+    EXPECT_LT(PeakBetween(*sound, 100, 950), 10);
+    EXPECT_GT(PeakBetween(*sound, 1100, 2900), 4000);
+    EXPECT_LT(PeakBetween(*sound, 3200, 3900), 10);
 }
 
 } // namespace

@@ -79,6 +79,11 @@ const Finding kFindings[] = {
          EXPECT_THAT(Utf8(r.boxes),
                      ::testing::ElementsAre(::testing::HasSubstr("命令が壊れています")));
      }},
+    // A movie whose MP2 sound drops from two channels to one part way: the
+    // resampler made for two read the missing second plane. A frame of
+    // another shape gets a resampler of its own now; the feed returning is
+    // the check.
+    {"movie", "sound-that-drops-a-channel", [](const RunRecord&) {}},
 };
 
 class FuzzFindingTest : public ::testing::TestWithParam<Finding> {};

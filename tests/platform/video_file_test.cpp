@@ -182,6 +182,37 @@ TEST_P(VideoFileRoundTrip, TheWriterMakesTheSameBytesEachTime) {
     EXPECT_EQ(first, fixtures::MovieFile(Spec()));
 }
 
+// A program stream whose sound turns from stereo to mono part way (two
+// movies one after the other): the sound plays on through the change.
+TEST_F(MovieFolder, SoundThatChangesItsChannelsPlaysOn) {
+    std::vector<std::uint8_t> joined;
+    for (int channels : {2, 1}) {
+        MovieSpec spec;
+        spec.format = MovieFormat::Mpeg1;
+        spec.framesPerSecond = 25;
+        spec.frames = 25;
+        spec.tone = true;
+        spec.toneChannels = channels;
+        auto part = fixtures::MovieFile(spec);
+        ASSERT_TRUE(part);
+        joined.insert(joined.end(), part->begin(), part->end());
+    }
+    fs::path file = root_ / "joined.mpg";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(joined.data()),
+               static_cast<std::streamsize>(joined.size()));
+    std::string why;
+    auto movie = OpenVideoFile(file, &why);
+    ASSERT_TRUE(movie) << why;
+    auto sound = movie->OpenSound(&why);
+    ASSERT_TRUE(sound) << why;
+    std::vector<float> mix(2 * 4096);
+    std::size_t frames = 0;
+    for (std::size_t n; (n = sound->MixInto(mix, 4096, 1.0f)) > 0;)
+        frames += n;
+    EXPECT_NEAR(static_cast<double>(frames), 2.0 * kMixRate, 1152 * 4);
+}
+
 const MovieCase kMovieCases[] = {
     {"AviMjpeg", MovieFormat::AviMjpeg, 10, false},
     {"AviMjpegTone", MovieFormat::AviMjpeg, 10, true},
@@ -294,6 +325,16 @@ const BadMovieCase kBadMovies[] = {
     {"Empty", [] { return std::vector<std::uint8_t>{}; }, Outcome::Refused},
     {"Garbage", [] { return Garbage(5000); }, Outcome::Refused},
     {"HeaderOnly", [] { return Cut(Movie(MovieFormat::AviMjpeg), 300); }, Outcome::Refused},
+    {"NoPictures",
+     [] {
+         MovieSpec spec;
+         spec.frames = 0;
+         spec.tone = true;
+         auto bytes = fixtures::MovieFile(spec);
+         EXPECT_TRUE(bytes) << "a sound track alone is written";
+         return bytes.value_or(std::vector<std::uint8_t>{});
+     },
+     Outcome::Refused},
     {"SoundOnly",
      [] {
          fixtures::PcmSound tone;

@@ -50,12 +50,41 @@ std::optional<OpenedAudio> OpenFirstAudio(const std::filesystem::path& file, std
     return a;
 }
 
+// A resampler from the given input to the mixer's stereo float; none when
+// the input is not one it takes.
+SwrPtr MakeResampler(const AVChannelLayout& layout, int format, int rate) {
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    AVChannelLayout in{};
+    if (layout.nb_channels > 0)
+        av_channel_layout_copy(&in, &layout);
+    else
+        av_channel_layout_default(&in, 1);
+    SwrContext* raw = nullptr;
+    int r = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, 44100, &in,
+                                static_cast<AVSampleFormat>(format), rate, 0, nullptr);
+    av_channel_layout_uninit(&in);
+    SwrPtr swr(raw);
+    if (r < 0 || !swr || swr_init(swr.get()) < 0)
+        return nullptr;
+    return swr;
+}
+
+// What a resampler was made for: a decoded frame of another shape (a
+// stream that changes its channels or rate part way) needs a new one.
+struct ResamplerInput {
+    int format = -1, rate = 0, channels = 0;
+    bool operator==(const ResamplerInput&) const = default;
+};
+
 class FileAudioStream final : public AudioStream {
   public:
-    FileAudioStream(OpenedAudio audio, std::unique_ptr<SwrContext, SwrFreer> swr,
-                    std::uint64_t skip, std::uint64_t frames)
+    FileAudioStream(OpenedAudio audio, SwrPtr swr, std::uint64_t skip, std::uint64_t frames)
         : audio_(std::move(audio)), swr_(std::move(swr)), packet_(av_packet_alloc()),
-          frame_(av_frame_alloc()), skip_(skip), remaining_(frames) {}
+          frame_(av_frame_alloc()), skip_(skip), remaining_(frames) {
+        const AVCodecContext* c = audio_.codec.get();
+        input_ = {c->sample_fmt, c->sample_rate,
+                  c->ch_layout.nb_channels > 0 ? c->ch_layout.nb_channels : 1};
+    }
 
     bool Usable() const { return packet_ && frame_; }
 
@@ -93,8 +122,9 @@ class FileAudioStream final : public AudioStream {
         while (!ended_) {
             int r = avcodec_receive_frame(audio_.codec.get(), frame_.get());
             if (r == 0) {
-                Convert(const_cast<const std::uint8_t**>(frame_->extended_data),
-                        frame_->nb_samples);
+                if (Accepts(*frame_))
+                    Convert(const_cast<const std::uint8_t**>(frame_->extended_data),
+                            frame_->nb_samples);
                 av_frame_unref(frame_.get());
                 if (!pending_.empty())
                     return true;
@@ -117,6 +147,23 @@ class FileAudioStream final : public AudioStream {
         return false;
     }
 
+    // True when the resampler takes the frame as it is, made anew for it
+    // when its shape changed; false for a frame no resampler takes.
+    bool Accepts(const AVFrame& frame) {
+        ResamplerInput shape{frame.format, frame.sample_rate, frame.ch_layout.nb_channels};
+        if (shape == input_)
+            return true;
+        if (shape.channels <= 0 || shape.rate <= 0)
+            return false;
+        Convert(nullptr, 0); // what the old one holds plays first
+        SwrPtr next = MakeResampler(frame.ch_layout, frame.format, frame.sample_rate);
+        if (!next)
+            return false;
+        swr_ = std::move(next);
+        input_ = shape;
+        return true;
+    }
+
     void Convert(const std::uint8_t** in, int samples) {
         int room = swr_get_out_samples(swr_.get(), samples);
         if (room <= 0)
@@ -129,7 +176,8 @@ class FileAudioStream final : public AudioStream {
     }
 
     OpenedAudio audio_;
-    std::unique_ptr<SwrContext, SwrFreer> swr_;
+    SwrPtr swr_;
+    ResamplerInput input_;
     std::unique_ptr<AVPacket, PacketFreer> packet_;
     std::unique_ptr<AVFrame, FrameFreer> frame_;
     std::vector<float> pending_;
@@ -169,18 +217,9 @@ std::unique_ptr<AudioStream> OpenAudioFile(const std::filesystem::path& file, st
     auto audio = OpenFirstAudio(file, reason);
     if (!audio)
         return nullptr;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    AVChannelLayout in{};
-    if (audio->codec->ch_layout.nb_channels > 0)
-        av_channel_layout_copy(&in, &audio->codec->ch_layout);
-    else
-        av_channel_layout_default(&in, 1);
-    SwrContext* raw = nullptr;
-    int r = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, 44100, &in,
-                                audio->codec->sample_fmt, audio->codec->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
-    std::unique_ptr<SwrContext, SwrFreer> swr(raw);
-    if (r < 0 || !swr || swr_init(swr.get()) < 0) {
+    SwrPtr swr =
+        MakeResampler(audio->codec->ch_layout, audio->codec->sample_fmt, audio->codec->sample_rate);
+    if (!swr) {
         if (reason)
             *reason = "the sound cannot be resampled";
         return nullptr;

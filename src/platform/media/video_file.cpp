@@ -1,6 +1,7 @@
-// Movies through FFmpeg's libraries: the first video stream decoded forwards
-// and scaled with libswscale into the caller's framebuffer; the first audio
-// stream, from a second opening of the file, through the audio file decoder.
+// Movies through FFmpeg's libraries: the main video stream (the first one a
+// decoder knows; cover pictures left out) decoded forwards and scaled with
+// libswscale into the caller's framebuffer; the main audio stream, from a
+// second opening of the file, through the audio file decoder.
 // Refused: files that do not open, have no picture that decodes, or whose
 // pictures are empty or larger than kMaxClientExtent on a side. A movie that
 // breaks part way ends there with its last picture.
@@ -242,6 +243,8 @@ class FfmpegVideoFile final : public VideoFile {
                     return Step::Picture;
                 }
                 av_frame_unref(into); // an empty or oversized picture is left out
+                if (budget-- <= 0)
+                    return Step::Later;
                 continue;
             }
             if (r != AVERROR(EAGAIN) || drained_)
@@ -277,8 +280,13 @@ class FfmpegVideoFile final : public VideoFile {
 
     // A picture's own duration in the stream's time base (0 when unknown).
     std::int64_t Interval(const AVFrame* f) const {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+        if (f->duration > 0)
+            return f->duration;
+#else
         if (f->pkt_duration > 0)
             return f->pkt_duration;
+#endif
         const AVStream* s = video_.format->streams[video_.stream];
         AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
         if (rate.num <= 0 || rate.den <= 0)
