@@ -148,8 +148,16 @@ void DesktopHost::HandleWindowEvent(const SDL_WindowEvent& we) {
         win->Redraw();
         queue_.Invalidate(id);
         // The window manager may size the full-screen window after the fact.
-        if (win->FullScreen())
+        if (win->FullScreen()) {
+            win->KeepCoveringScreen();
             FollowPicture(id);
+        }
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        if (win->FullScreen()) {
+            win->KeepCoveringScreen();
+            FollowPicture(id);
+        }
         break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:

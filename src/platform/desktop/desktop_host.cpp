@@ -143,6 +143,10 @@ WindowId DesktopHost::CreateWindow(const WindowDesc& desc) {
         std::fprintf(stderr, "cannot create a window: %s\n", SDL_GetError());
         return 0;
     }
+    // An owned window (a surface's) stays above its owner, also when the
+    // player clicks the owner and the window manager raises it.
+    if (GameWindow* owner = Find(desc.owner))
+        SDL_SetWindowModalFor(win->Sdl(), owner->Sdl());
     WindowId id = nextWindow_++;
     if (screenTransform_)
         win->SetScreenTransform(screenTransform_);

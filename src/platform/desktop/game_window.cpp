@@ -173,6 +173,8 @@ void GameWindow::SetFullScreen(bool on) {
         SDL_Rect bounds{0, 0, 0, 0};
         if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0)
             SDL_GetWindowSize(window_.get(), &bounds.w, &bounds.h);
+        screenBounds_ = bounds;
+        coverTries_ = 0;
         SDL_SetWindowBordered(window_.get(), SDL_FALSE);
         SDL_SetWindowPosition(window_.get(), bounds.x, bounds.y);
         SDL_SetWindowSize(window_.get(), AtLeastOne(bounds.w), AtLeastOne(bounds.h));
@@ -182,6 +184,23 @@ void GameWindow::SetFullScreen(bool on) {
         ApplyWindowedGeometry();
     }
     Redraw();
+}
+
+bool GameWindow::KeepCoveringScreen() {
+    if (!fullScreen_ || coverTries_ >= kCoverTries)
+        return false;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_.get(), &x, &y);
+    SDL_GetWindowSize(window_.get(), &w, &h);
+    const SDL_Rect& b = screenBounds_;
+    if (x == b.x && y == b.y && w == b.w && h == b.h)
+        return false;
+    // A window manager that took the frame away after the window was placed
+    // leaves it where the frame's corner was.
+    ++coverTries_;
+    SDL_SetWindowPosition(window_.get(), b.x, b.y);
+    SDL_SetWindowSize(window_.get(), AtLeastOne(b.w), AtLeastOne(b.h));
+    return true;
 }
 
 SDL_Rect GameWindow::PictureRect() const {

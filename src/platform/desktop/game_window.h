@@ -77,6 +77,10 @@ class GameWindow {
     // user's display mode stays as it is.
     void SetFullScreen(bool on);
     bool FullScreen() const { return fullScreen_; }
+    // In full screen, puts the window back over the whole display when the
+    // window manager moved or sized it (a few times at most, so that one
+    // that insists is not fought for ever); true when it did.
+    bool KeepCoveringScreen();
 
     // A point of the SDL window in the engine's client coordinates, and
     // back; false when it lies on the menu bar.
@@ -115,6 +119,9 @@ class GameWindow {
     bool onTop_ = false;
     std::unique_ptr<MenuBarView> menuBar_;
     bool fullScreen_ = false;
+    SDL_Rect screenBounds_{0, 0, 0, 0}; // the display the full screen covers
+    static constexpr int kCoverTries = 4;
+    int coverTries_ = 0;
     std::optional<ScreenTransform> transform_;
     std::optional<std::uint32_t> pendingChoice_; // chosen in the last frame of the bar
 };
