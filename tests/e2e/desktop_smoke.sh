@@ -284,7 +284,8 @@ fi
 
 # Under a window manager (openbox, when installed): a click on the main
 # window raises it, and a surface window, which the main window owns, stays
-# above it. Last, since the manager's frames move every window.
+# above it; full screen covers the whole screen, the frame taken away. Last,
+# since the manager's frames move every window.
 if command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1 &&
     command -v xprop >/dev/null 2>&1; then
     openbox >"$work/openbox.log" 2>&1 &
@@ -298,6 +299,8 @@ if command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1 &&
     start_game OWNED "$work/owned" <<'SCRIPT'
 _create_window 1, 1, 100, 60, 64, 48, 0, 0
 _cls 0, 249, 1, 0, 0, 64, 48
+_wait_click 0
+_change_display 640, 480, 8, 0, 0
 _wait 120000
 _end
 SCRIPT
@@ -355,6 +358,20 @@ SCRIPT
         exit 1
     fi
     echo "window manager: the surface window stays above the main window"
+    # The click also took the game to full screen: the window covers the
+    # screen from its corner, frame or not.
+    i=0
+    while [ $i -lt 100 ]; do
+        geometry=$(xwininfo -id "$main" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }')
+        [ "$geometry" = "1024x768+0+0" ] && break
+        sleep 0.1
+        i=$((i + 1))
+    done
+    if [ "$geometry" != "1024x768+0+0" ]; then
+        echo "FAIL: under the window manager the full-screen window is $geometry"
+        exit 1
+    fi
+    echo "window manager: full screen covers the screen"
     kill -TERM "$demo_pid"
     wait "$demo_pid"
     demo_pid=
