@@ -186,21 +186,20 @@ void GameWindow::SetFullScreen(bool on) {
     Redraw();
 }
 
-bool GameWindow::KeepCoveringScreen() {
+void GameWindow::KeepCoveringScreen() {
     if (!fullScreen_ || coverTries_ >= kCoverTries)
-        return false;
+        return;
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window_.get(), &x, &y);
     SDL_GetWindowSize(window_.get(), &w, &h);
     const SDL_Rect& b = screenBounds_;
     if (x == b.x && y == b.y && w == b.w && h == b.h)
-        return false;
+        return;
     // A window manager that took the frame away after the window was placed
     // leaves it where the frame's corner was.
     ++coverTries_;
     SDL_SetWindowPosition(window_.get(), b.x, b.y);
     SDL_SetWindowSize(window_.get(), AtLeastOne(b.w), AtLeastOne(b.h));
-    return true;
 }
 
 SDL_Rect GameWindow::PictureRect() const {

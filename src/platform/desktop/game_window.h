@@ -79,8 +79,8 @@ class GameWindow {
     bool FullScreen() const { return fullScreen_; }
     // In full screen, puts the window back over the whole display when the
     // window manager moved or sized it (a few times at most, so that one
-    // that insists is not fought for ever); true when it did.
-    bool KeepCoveringScreen();
+    // that insists is not fought for ever).
+    void KeepCoveringScreen();
 
     // A point of the SDL window in the engine's client coordinates, and
     // back; false when it lies on the menu bar.
