@@ -152,7 +152,9 @@ TEST_P(VideoFileRoundTrip, ScalesIntoSmallerAndLargerRectangles) {
         Framebuffer fb;
         ResizeFramebuffer(fb, w, h);
         ASSERT_TRUE(movie->PictureAt(100, fb));
-        auto at = [&](int x, int y) { return fb.pixels[static_cast<std::size_t>(y * w + x)]; };
+        auto at = [&fb](int x, int y) {
+            return fb.pixels[static_cast<std::size_t>(y * fb.width + x)];
+        };
         EXPECT_TRUE(Near(at(w / 4, h / 4), kQuarters[0]));
         EXPECT_TRUE(Near(at(3 * w / 4, h / 4), kQuarters[1]));
         EXPECT_TRUE(Near(at(w / 4, 3 * h / 4), kQuarters[2]));
