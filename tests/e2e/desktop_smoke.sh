@@ -284,7 +284,8 @@ fi
 
 # Under a window manager (openbox, when installed): a click on the main
 # window raises it, and a surface window, which the main window owns, stays
-# above it; full screen covers the whole screen, the frame taken away. Last,
+# above it; full screen covers the whole screen, the frame taken away, kept
+# above the other windows until the way back. Last,
 # since the manager's frames move every window.
 if command -v xdotool >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1 &&
     command -v xprop >/dev/null 2>&1; then
@@ -301,6 +302,8 @@ _create_window 1, 1, 100, 60, 64, 48, 0, 0
 _cls 0, 249, 1, 0, 0, 64, 48
 _wait_click 0
 _change_display 640, 480, 8, 0, 0
+_wait_click 0
+_restore_display_setting
 _wait 120000
 _end
 SCRIPT
@@ -372,6 +375,23 @@ SCRIPT
         exit 1
     fi
     echo "window manager: full screen covers the screen"
+    # Kept above the other windows in full screen, and the surface window it
+    # owns with it; let go again on the way back.
+    kept_above() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -F _NET_WM_STATE_ABOVE >/dev/null; }
+    i=0
+    while ! { kept_above "$main" && kept_above "$sub"; } && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    if ! kept_above "$main" || ! kept_above "$sub"; then
+        echo "FAIL: in full screen the windows are not kept above the others"
+        exit 1
+    fi
+    xdotool mousemove 500 400 click 1
+    i=0
+    while { kept_above "$main" || kept_above "$sub"; } && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    if kept_above "$main" || kept_above "$sub"; then
+        echo "FAIL: back from full screen the windows are still kept above the others"
+        exit 1
+    fi
+    echo "window manager: kept above in full screen only"
     kill -TERM "$demo_pid"
     wait "$demo_pid"
     demo_pid=
