@@ -10,7 +10,7 @@ packages=(
   lua5.4 liblua5.4-dev
   libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  xvfb xauth x11-utils x11-apps procps xdotool
+  xvfb xauth x11-utils x11-apps procps xdotool openbox
   libclang-rt-14-dev
   libfluidsynth-dev timgm6mb-soundfont
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev

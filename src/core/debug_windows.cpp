@@ -197,6 +197,44 @@ void OnKey(Engine& e, DebugWindowKind kind, int key) {
     Repaint(e, kind);
 }
 
+// A scroll bar's message: its code moves the position by a line, a page,
+// to the thumb's position or to either end; other codes (the thumb being
+// dragged, the end of scrolling) leave it.
+void OnScroll(Engine& e, DebugWindowKind kind, bool vertical, std::uint32_t code,
+              std::int32_t thumb) {
+    DebugWindow& w = Window(e, kind);
+    int& position = vertical ? w.scrollRow : w.scrollColumn;
+    const int page = vertical ? std::max(1, w.clientRows) : 8;
+    const int end = vertical ? DebugWindowRowCount(e, kind) : kDebugWindowColumns;
+    switch (code) {
+    case scroll::LineUp:
+        --position;
+        break;
+    case scroll::LineDown:
+        ++position;
+        break;
+    case scroll::PageUp:
+        position -= page;
+        break;
+    case scroll::PageDown:
+        position += page;
+        break;
+    case scroll::ThumbPosition:
+        position = thumb;
+        break;
+    case scroll::Top:
+        position = 0;
+        break;
+    case scroll::Bottom:
+        position = end;
+        break;
+    default:
+        return;
+    }
+    ClampScroll(e, kind);
+    Repaint(e, kind);
+}
+
 // A box or dialog is open (its bracket holds mode 1): the interpreter's wait
 // stack must not get a second bracket on top.
 bool BoxOpen(const Engine& e) {
@@ -386,6 +424,10 @@ void DebugWndProc(Engine& e, DebugWindowKind kind, const Message& m) {
         if (m.wparam == static_cast<std::uint32_t>(vk::LButton))
             OnLeftPress(e, kind, MessagePoint(m));
         Repaint(e, kind);
+        break;
+    case Msg::VScroll:
+    case Msg::HScroll:
+        OnScroll(e, kind, m.id == Msg::VScroll, m.wparam, m.lparam);
         break;
     case Msg::Size: {
         auto bits = static_cast<std::uint32_t>(m.lparam);

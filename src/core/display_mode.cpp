@@ -165,8 +165,10 @@ int PlaceMainWindow(Engine& e, WindowId window, bool topmost, int x, int y, int 
         s0.windowHeight = height;
         bool placed = s0.window == window && MoveSurfaceWindow(e, 0, x, y);
         --e.app.zOrderGate;
-        if (placed)
+        if (placed) {
+            e.host.SetWindowTopmost(window, topmost);
             break;
+        }
         if (!AskRetry(
                 e, Sjis("画面のサイズの変更ができません(SetWindowPos/ChangeDisplaySettingsSub)")))
             return 0;

@@ -86,7 +86,7 @@ void SetPalette(Engine& e) {
             continue;
         s.dib.colorTable = p.dibColorTable;
         if (s.Shown())
-            BlitSurfaceToWindow(e, n, 0, 0, s.width, s.height, s.window, 0, 0);
+            PaintSurfaceWindow(e, n);
     }
 }
 

@@ -258,7 +258,7 @@ int CreateDIB(Engine& e, int slot, const ColorTable& colors, int bits) {
     if (bits == 8)
         s.dib.colorTable = colors;
     if (s.Shown() && s.window != 0)
-        BlitSurfaceToWindow(e, slot, 0, 0, s.width, s.height, s.window, 0, 0);
+        PaintSurfaceWindow(e, slot);
     return 1;
 }
 

@@ -139,6 +139,8 @@ int CreateWin(Engine& e, WindowId parent, int slot, int zorder, int x, int y) {
         if (s.window != 0) {
             s.windowX = x;
             s.windowY = y;
+            if (s.exStyle & kWsExTopmost)
+                e.host.SetWindowTopmost(s.window, true);
         } else if (!AskRetry(e, Sjis("画面が作成できません(CreateWin)"))) {
             return 0;
         }

@@ -144,8 +144,13 @@ void RefreshIfShown(Engine& e, int slot, int x, int y, int w, int h, int refresh
 
 void PaintSurfaceWindow(Engine& e, int slot) {
     const Surface* s = SurfaceAt(e, slot);
-    if (s && s->HasDib())
-        BlitSurfaceToWindow(e, *s, 0, 0, s->width, s->height, s->window, 0, 0);
+    if (!s || !s->HasDib())
+        return;
+    // The whole surface is its pixels: after a display mode change the main
+    // screen's base size is the mode's, and its pixels stay at the size they
+    // were made with, so the client area beyond them stays as it is.
+    const int w = std::min(s->width, s->dib.width), h = std::min(s->height, s->dib.height);
+    BlitSurfaceToWindow(e, *s, 0, 0, w, h, s->window, 0, 0);
 }
 
 } // namespace korva

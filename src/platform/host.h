@@ -55,6 +55,8 @@ enum class Msg : std::uint16_t {
     ImeNotify,       // wparam = the input method editor's notice
     SizeRequest,     // the user resizes the window: lparam = outer width | height << 16
     WheelRoll,       // the registered wheel message: wparam = the signed rotation
+    VScroll,         // a scroll bar: wparam = scroll code, lparam = the thumb's position
+    HScroll,         // the same for the horizontal scroll bar
 
     User, // engine-private posted messages; wparam/lparam its own
 };
@@ -224,6 +226,11 @@ class DebugWindowSource {
     virtual int ScrollRow() const = 0;
     virtual int ScrollColumn() const = 0;
 };
+// The codes of a scroll bar's VScroll and HScroll messages.
+namespace scroll {
+constexpr std::uint32_t LineUp = 0, LineDown = 1, PageUp = 2, PageDown = 3, ThumbPosition = 4,
+                        ThumbTrack = 5, Top = 6, Bottom = 7, EndScroll = 8;
+} // namespace scroll
 // The character cell of the debug windows in pixels; their clicks arrive as
 // client points that the engine turns into rows and columns with it.
 constexpr int kDebugCellWidth = 8, kDebugCellHeight = 16;
@@ -278,6 +285,9 @@ class Host {
     virtual void SetWindowOrder(const std::vector<WindowId>& /*topToBottom*/) {}
     // Makes the window the active one with the keyboard focus.
     virtual void ActivateWindow(WindowId /*w*/) {}
+    // Keeps the window above every window that is not kept so (on), or
+    // puts it back among them (off); the extended style's topmost bit.
+    virtual void SetWindowTopmost(WindowId /*w*/, bool /*on*/) {}
 
     // Blocks until a message is there; false once the quit message is taken
     // (exitCode then holds its value). Retrieval order: posted messages, then

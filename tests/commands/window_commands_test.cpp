@@ -285,6 +285,73 @@ TEST_F(WindowCommandsTest, FullScreenAndBackRestoresTheWindow) {
     EXPECT_THAT(BoxTexts(), ElementsAre());
 }
 
+// The topmost flag reaches the host: a surface window made with the extended
+// style's topmost bit is kept on top, one without is not; the main window is
+// kept on top in full screen and let go on the way back, unless its own
+// extended style asks for it.
+TEST_F(WindowCommandsTest, TopmostReachesTheHost) {
+    std::vector<std::vector<bool>> seen;
+    RunWith(R"(
+        _create_window 1, 1, 10, 10, 32, 32, 0, 8
+        _create_window 2, 1, 50, 10, 32, 32, 0, 0
+        act 1
+        _change_display 640, 480, 8, 0, 2
+        act 1
+        _restore_display_setting
+        act 1
+        _set_surface_par 0, 33, 8
+        _change_display 800, 600, 8, 0, 0
+        _restore_display_setting
+        act 1
+        _end)",
+            [&](Engine& e, int) {
+                seen.push_back({Record(e.surfaces[0].window).topmost,
+                                Record(e.surfaces[1].window).topmost,
+                                Record(e.surfaces[2].window).topmost});
+            });
+    EXPECT_THAT(seen, ElementsAre(ElementsAre(false, true, false), ElementsAre(true, true, false),
+                                  ElementsAre(false, true, false), ElementsAre(true, true, false)));
+}
+
+// A mode larger than the game: the main screen's base size is the mode's
+// while its pixels keep the game's size. The paint shows the pixels at the
+// client's corner and leaves the rest of the client area, with no report of
+// a rectangle outside the surface; the way back shows the game's size again.
+TEST_F(WindowCommandsTest, LargerModeShowsThePixelsItHas) {
+    struct Seen {
+        int baseWidth, pixelsWidth, clientWidth, clientHeight;
+        std::uint32_t corner, farCorner, painted;
+    };
+    std::vector<Seen> seen;
+    RunWith(R"(
+        _cls 0, 255, 0, 0, 0, 640, 480
+        _change_display 800, 600, 8, 0, 0
+        act 1
+        _restore_display_setting
+        act 1
+        _end)",
+            [&](Engine& e, int) {
+                const Surface& s0 = e.surfaces[0];
+                const Framebuffer* fb = Host().MainWindowPixels();
+                ASSERT_NE(fb, nullptr);
+                seen.push_back({s0.width, s0.dib.width, fb->width, fb->height, fb->pixels.front(),
+                                fb->pixels.back(), s0.dib.colorTable[255] & 0xFFFFFFu});
+            });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].baseWidth, 800);
+    EXPECT_EQ(seen[0].pixelsWidth, 640);
+    EXPECT_EQ(seen[0].clientWidth, 800);
+    EXPECT_EQ(seen[0].clientHeight, 600);
+    EXPECT_NE(seen[0].painted, 0u);
+    EXPECT_EQ(seen[0].corner, seen[0].painted);
+    EXPECT_EQ(seen[0].farCorner, 0u); // beyond the pixels
+    EXPECT_EQ(seen[1].baseWidth, 640);
+    EXPECT_EQ(seen[1].clientWidth, 640);
+    EXPECT_EQ(seen[1].farCorner, seen[1].painted);
+    EXPECT_THAT(Host().DebugLines(),
+                ::testing::Not(::testing::Contains(::testing::HasSubstr("outside its surface"))));
+}
+
 // A mode the emulated display does not have is refused with its box and the
 // script goes on; the enumeration ends with a failure past the last mode.
 TEST_F(WindowCommandsTest, DisplayModesAreTheEmulatedOnes) {

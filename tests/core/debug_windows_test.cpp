@@ -170,5 +170,59 @@ TEST_F(DebugWindowsTest, HotKeysAndTheSurfaceSwitch) {
     EXPECT_EQ(typeAfter, 1);
 }
 
+// The scroll bars' messages: lines, pages, the thumb's position and both
+// ends, within 0 and (rows - rows in view) vertically and (35 - columns in
+// view) horizontally; the thumb being dragged and the end of scrolling move
+// nothing. The file-name window (31 rows) in a client area of 20 x 10 cells.
+TEST_F(DebugWindowsTest, ScrollBarsMoveTheView) {
+    struct Step {
+        Msg bar;
+        std::uint32_t code;
+        std::int32_t thumb;
+    };
+    constexpr Msg V = Msg::VScroll, H = Msg::HScroll;
+    struct Case {
+        std::vector<Step> steps;
+        int row, column;
+    } cases[] = {
+        {{{V, scroll::LineDown, 0}, {V, scroll::LineDown, 0}}, 2, 0},
+        {{{V, scroll::LineDown, 0}, {V, scroll::LineUp, 0}, {V, scroll::LineUp, 0}}, 0, 0},
+        {{{V, scroll::PageDown, 0}}, 10, 0},
+        {{{V, scroll::PageDown, 0}, {V, scroll::PageDown, 0}, {V, scroll::PageDown, 0}}, 21, 0},
+        {{{V, scroll::Bottom, 0}, {V, scroll::PageUp, 0}}, 11, 0},
+        {{{V, scroll::ThumbPosition, 7}}, 7, 0},
+        {{{V, scroll::ThumbPosition, 999}}, 21, 0},
+        {{{V, scroll::ThumbPosition, -5}}, 0, 0},
+        {{{V, scroll::ThumbTrack, 7}, {V, scroll::EndScroll, 0}}, 0, 0},
+        {{{V, scroll::Bottom, 0}, {V, scroll::Top, 0}}, 0, 0},
+        {{{H, scroll::LineDown, 0}}, 0, 1},
+        {{{H, scroll::PageDown, 0}}, 0, 8},
+        {{{H, scroll::PageDown, 0}, {H, scroll::PageDown, 0}}, 0, 15},
+        {{{H, scroll::Bottom, 0}, {H, scroll::LineUp, 0}}, 0, 14},
+        {{{H, scroll::ThumbPosition, 4}, {V, scroll::ThumbPosition, 3}}, 3, 4},
+    };
+    int refreshesBefore = 0, refreshesAfter = 0;
+    action = [&](Engine& e, int) {
+        OpenDebugWindowOfKind(e, DebugWindowKind::FileNames);
+        const WindowId w = e.debugWindows.windows[1].window;
+        DispatchMessage(
+            e, Message{w, Msg::Size, 0, Point(20 * kDebugCellWidth, 10 * kDebugCellHeight)});
+        const DebugWindow& view = e.debugWindows.windows[1];
+        refreshesBefore = Host().FindDebugWindow("FileWin")->refreshes;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::PrintToString(&c - cases));
+            DispatchMessage(e, Message{w, Msg::VScroll, scroll::Top, 0});
+            DispatchMessage(e, Message{w, Msg::HScroll, scroll::Top, 0});
+            for (const Step& step : c.steps)
+                DispatchMessage(e, Message{w, step.bar, step.code, step.thumb});
+            EXPECT_EQ(view.scrollRow, c.row);
+            EXPECT_EQ(view.scrollColumn, c.column);
+        }
+        refreshesAfter = Host().FindDebugWindow("FileWin")->refreshes;
+    };
+    RunScript("act 1\n_end");
+    EXPECT_GT(refreshesAfter, refreshesBefore);
+}
+
 } // namespace
 } // namespace korva::test

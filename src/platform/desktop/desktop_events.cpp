@@ -147,6 +147,17 @@ void DesktopHost::HandleWindowEvent(const SDL_WindowEvent& we) {
         }
         win->Redraw();
         queue_.Invalidate(id);
+        // The window manager may size the full-screen window after the fact.
+        if (win->FullScreen()) {
+            win->KeepCoveringScreen();
+            FollowPicture(id);
+        }
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        if (win->FullScreen()) {
+            win->KeepCoveringScreen();
+            FollowPicture(id);
+        }
         break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
@@ -322,21 +333,37 @@ void DesktopHost::HandleDebugEvent(WindowId id, const SDL_Event& e) {
     auto it = debugWindows_.find(id);
     if (it == debugWindows_.end())
         return;
-    it->second->Window().Feed(e);
+    DebugWindowView& view = *it->second;
+    view.Window().Feed(e);
+    std::vector<ScrollBarMessage> sent;
+    // Points of the content, below the caption bar.
+    const auto caption = static_cast<int>(ImGuiWindow::kCaptionHeight);
+    bool bar = false;
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+        bar = view.OnMouse(e, e.button.x, e.button.y - caption, sent);
+    else if (e.type == SDL_MOUSEMOTION)
+        bar = view.OnMouse(e, e.motion.x, e.motion.y - caption, sent);
+    // The wheel scrolls by rows, as the scroll bar's arrows do.
+    if (e.type == SDL_MOUSEWHEEL && e.wheel.y != 0) {
+        const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        for (int i = 0; i < 3; ++i)
+            sent.push_back({steps > 0 ? scroll::LineUp : scroll::LineDown, 0});
+    }
+    SendScroll(id, sent);
     // A press inside the rows is the window's own: its point in the rows'
-    // pixels, below the caption bar.
-    if (e.type == SDL_MOUSEBUTTONDOWN) {
+    // pixels.
+    if (e.type == SDL_MOUSEBUTTONDOWN && !bar) {
         int vk = VirtualKeyFromSdlButton(e.button.button);
-        const int y = e.button.y - static_cast<int>(ImGuiWindow::kCaptionHeight);
+        const int y = e.button.y - caption;
         if (vk && y >= 0)
             PushInput(Message{id, Msg::ButtonDown, static_cast<std::uint32_t>(vk),
                               PackPoint(e.button.x, y)});
-    } else if (e.type == SDL_MOUSEWHEEL && e.wheel.y != 0) {
-        // The wheel scrolls by rows, as the window's arrow keys do.
-        const std::uint32_t key = e.wheel.y > 0 ? 0x26u : 0x28u;
-        for (int i = 0; i < 3; ++i)
-            PushInput(Message{id, Msg::KeyDown, key, 0});
     }
+}
+
+void DesktopHost::SendScroll(WindowId id, const std::vector<ScrollBarMessage>& sent) {
+    for (const auto& m : sent)
+        PushInput(Message{id, Msg::VScroll, m.code, m.position});
 }
 
 void DesktopHost::UpdateActivation() {

@@ -143,11 +143,30 @@ WindowId DesktopHost::CreateWindow(const WindowDesc& desc) {
         std::fprintf(stderr, "cannot create a window: %s\n", SDL_GetError());
         return 0;
     }
+    // An owned window (a surface's) stays above its owner, also when the
+    // player clicks the owner and the window manager raises it.
+    if (GameWindow* owner = Find(desc.owner))
+        SDL_SetWindowModalFor(win->Sdl(), owner->Sdl());
     WindowId id = nextWindow_++;
     if (screenTransform_)
         win->SetScreenTransform(screenTransform_);
     windows_.emplace(id, std::move(win));
+    ApplyTopmost();
     return id;
+}
+
+void DesktopHost::SetWindowTopmost(WindowId w, bool on) {
+    if (GameWindow* win = Find(w)) {
+        win->SetTopmost(on);
+        ApplyTopmost();
+    }
+}
+
+void DesktopHost::ApplyTopmost() {
+    for (const auto& [id, win] : windows_) {
+        const GameWindow* owner = Find(win->Owner());
+        win->KeepOnTop(win->Topmost() || (owner && owner->Topmost()));
+    }
 }
 
 void DesktopHost::DestroyWindow(WindowId w) {
@@ -175,11 +194,24 @@ void DesktopHost::SetFullScreen(WindowId w, bool on, int /*width*/, int /*height
         return;
     main->SetFullScreen(on);
     queue_.Invalidate(w);
-    // The surface windows sit on the scaled picture as they sit on the
-    // emulated screen.
-    screenTransform_.reset();
-    if (on)
-        screenTransform_ = main->PictureTransform();
+    FollowPicture(w);
+}
+
+void DesktopHost::FollowPicture(WindowId w) {
+    GameWindow* main = Find(w);
+    if (!main)
+        return;
+    std::optional<ScreenTransform> t;
+    if (main->FullScreen())
+        t = main->PictureTransform();
+    else if (!screenTransform_)
+        return;
+    if (t == screenTransform_)
+        return;
+    // The surface windows sit on the scaled picture where the engine puts
+    // them relative to the main window's client area, also after that area
+    // moved (the menu brought down over the top of the screen).
+    screenTransform_ = t;
     for (const auto& [id, win] : windows_) {
         if (id != w) {
             win->SetScreenTransform(screenTransform_);
@@ -201,7 +233,7 @@ WindowId DesktopHost::CreateDebugWindow(const std::string& title, const DebugWin
         return 0;
     WindowId id = nextWindow_++;
     debugWindows_.emplace(id, std::make_unique<DebugWindowView>(source, std::move(window)));
-    const ImVec2 size = DebugWindowView::ContentSize();
+    const ImVec2 size = DebugWindowView::RowsSize();
     queue_.Post(Message{id, Msg::Size, 0,
                         static_cast<std::int32_t>(static_cast<std::uint32_t>(size.x) |
                                                   (static_cast<std::uint32_t>(size.y) << 16))});
@@ -226,6 +258,9 @@ void DesktopHost::ServiceDebugWindows() {
     // contents changed or it had events.
     constexpr Uint32 kLiveFrameMs = 200;
     for (auto& [id, view] : debugWindows_) {
+        std::vector<ScrollBarMessage> repeated;
+        view->Repeat(repeated);
+        SendScroll(id, repeated);
         if (view->dirty || view->Window().NeedsFrame() ||
             SDL_GetTicks() - lastDebugFrame_ >= kLiveFrameMs)
             view->Draw();
@@ -256,6 +291,8 @@ void DesktopHost::MoveWindow(WindowId w, int x, int y, int width, int height, in
     if (GameWindow* win = Find(w)) {
         if (win->Move(x, y, width, height, clientWidth, clientHeight))
             queue_.Invalidate(w);
+        if (win->FullScreen())
+            FollowPicture(w);
     }
 }
 

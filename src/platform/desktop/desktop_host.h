@@ -6,6 +6,7 @@
 #include "platform/child_pictures.h"
 #include "platform/desktop/input_state.h"
 #include "platform/desktop/screen_transform.h"
+#include "platform/desktop/scroll_bar.h"
 #include "platform/file_namespace.h"
 #include "platform/glyph_fonts.h"
 #include "platform/host.h"
@@ -76,6 +77,7 @@ class DesktopHost final : public Host {
                     int clientHeight) override;
     void ShowWindow(WindowId w, bool show) override;
     void SetWindowOrder(const std::vector<WindowId>& topToBottom) override;
+    void SetWindowTopmost(WindowId w, bool on) override;
     void RunAboutBox(WindowId owner, const std::string& caption, const std::string& text) override;
     int RunControlDialog(const ControlDialogRequest& request,
                          ControlDialogHandler& handler) override;
@@ -148,6 +150,11 @@ class DesktopHost final : public Host {
     // The first window still open: the main window.
     WindowId MainWindow() const;
     SDL_Window* OwnerSdl(WindowId owner) const;
+    // The other windows follow the picture of main window w while it is in
+    // full screen, and the engine's coordinates again once it is not.
+    void FollowPicture(WindowId w);
+    // Keeps each window above the others while it or its owner is topmost.
+    void ApplyTopmost();
 
     // Takes every pending SDL event.
     void PumpEvents();
@@ -173,6 +180,8 @@ class DesktopHost final : public Host {
     // A key or button event of a debug window: fed to its view, and the
     // engine gets it as the window's message.
     void HandleDebugEvent(WindowId id, const SDL_Event& e);
+    // What a debug window's scroll bar sends, as the window's messages.
+    void SendScroll(WindowId id, const std::vector<ScrollBarMessage>& sent);
 
     // Runs a box's own loop until it answers; meanwhile the engine's windows
     // are only redrawn and their input is dropped. Once the session is

@@ -65,6 +65,7 @@ std::unique_ptr<GameWindow> GameWindow::Create(const WindowDesc& desc) {
         return nullptr;
     auto w = std::make_unique<GameWindow>(std::move(window), std::move(renderer));
     w->hasMenu_ = desc.hasMenu;
+    w->owner_ = desc.owner;
     w->resizable_ = (desc.style & kWsThickFrame) != 0;
     w->maximizeBox_ = (desc.style & kWsMaximizeBox) != 0;
     // Pop-ups are left to the window manager: it may iconify them together
@@ -137,11 +138,10 @@ bool GameWindow::MenuBarShown() const {
 
 void GameWindow::ApplyWindowedGeometry() {
     if (transform_) {
-        const ScreenTransform& t = *transform_;
-        SDL_SetWindowPosition(window_.get(), static_cast<int>(t.originX + clientX_ * t.scale),
-                              static_cast<int>(t.originY + clientY_ * t.scale));
-        SDL_SetWindowSize(window_.get(), AtLeastOne(static_cast<int>(pixels_.width * t.scale)),
-                          AtLeastOne(static_cast<int>(pixels_.height * t.scale)));
+        const RealRect r =
+            PlaceOnScreen(*transform_, clientX_, clientY_, pixels_.width, pixels_.height);
+        SDL_SetWindowPosition(window_.get(), r.x, r.y);
+        SDL_SetWindowSize(window_.get(), r.w, r.h);
         return;
     }
     SDL_SetWindowPosition(window_.get(), clientX_, clientY_ - BarHeight());
@@ -160,12 +160,8 @@ ScreenTransform GameWindow::PictureTransform() const {
     SDL_Rect r = PictureRect();
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(window_.get(), &wx, &wy);
-    ScreenTransform t;
-    t.scale = pixels_.width > 0 ? static_cast<double>(r.w) / pixels_.width : 1.0;
-    // The picture's corner is the main window's client corner.
-    t.originX = wx + r.x - clientX_ * t.scale;
-    t.originY = wy + r.y - clientY_ * t.scale;
-    return t;
+    return korva::PictureTransform(wx, wy, RealRect{r.x, r.y, r.w, r.h}, clientX_, clientY_,
+                                   pixels_.width);
 }
 
 void GameWindow::SetFullScreen(bool on) {
@@ -177,6 +173,8 @@ void GameWindow::SetFullScreen(bool on) {
         SDL_Rect bounds{0, 0, 0, 0};
         if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0)
             SDL_GetWindowSize(window_.get(), &bounds.w, &bounds.h);
+        screenBounds_ = bounds;
+        coverTries_ = 0;
         SDL_SetWindowBordered(window_.get(), SDL_FALSE);
         SDL_SetWindowPosition(window_.get(), bounds.x, bounds.y);
         SDL_SetWindowSize(window_.get(), AtLeastOne(bounds.w), AtLeastOne(bounds.h));
@@ -188,6 +186,22 @@ void GameWindow::SetFullScreen(bool on) {
     Redraw();
 }
 
+void GameWindow::KeepCoveringScreen() {
+    if (!fullScreen_ || coverTries_ >= kCoverTries)
+        return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_.get(), &x, &y);
+    SDL_GetWindowSize(window_.get(), &w, &h);
+    const SDL_Rect& b = screenBounds_;
+    if (x == b.x && y == b.y && w == b.w && h == b.h)
+        return;
+    // A window manager that took the frame away after the window was placed
+    // leaves it where the frame's corner was.
+    ++coverTries_;
+    SDL_SetWindowPosition(window_.get(), b.x, b.y);
+    SDL_SetWindowSize(window_.get(), AtLeastOne(b.w), AtLeastOne(b.h));
+}
+
 SDL_Rect GameWindow::PictureRect() const {
     const int w = pixels_.width, h = pixels_.height;
     if (!fullScreen_ && transform_)
@@ -197,18 +211,8 @@ SDL_Rect GameWindow::PictureRect() const {
         return SDL_Rect{0, BarHeight(), w, h};
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_.get(), &ww, &wh);
-    const int top = MenuBarShown() ? MenuBarView::kHeight : 0;
-    const int areaW = ww, areaH = std::max(1, wh - top);
-    if (w <= 0 || h <= 0)
-        return SDL_Rect{0, top, 0, 0};
-    // A whole multiple when one fits, else the largest size that does, the
-    // aspect kept either way.
-    double scale = std::min(static_cast<double>(areaW) / w, static_cast<double>(areaH) / h);
-    const double whole = std::floor(scale);
-    if (whole >= 1.0 && whole >= 0.85 * scale)
-        scale = whole;
-    const int dw = static_cast<int>(w * scale), dh = static_cast<int>(h * scale);
-    return SDL_Rect{(areaW - dw) / 2, top + (areaH - dh) / 2, dw, dh};
+    const RealRect r = FullScreenPicture(ww, wh, MenuBarShown() ? MenuBarView::kHeight : 0, w, h);
+    return SDL_Rect{r.x, r.y, r.w, r.h};
 }
 
 bool GameWindow::ToClient(int windowX, int windowY, int& clientX, int& clientY) const {
@@ -264,6 +268,13 @@ void GameWindow::Show(bool show) {
         SDL_HideWindow(window_.get());
     }
     shown_ = show;
+}
+
+void GameWindow::KeepOnTop(bool on) {
+    if (on == onTop_)
+        return;
+    onTop_ = on;
+    SDL_SetWindowAlwaysOnTop(window_.get(), on ? SDL_TRUE : SDL_FALSE);
 }
 
 void GameWindow::SetCaption(const std::string& sjisCaption) {

@@ -37,6 +37,15 @@ class GameWindow {
     bool HasMaximizeBox() const { return maximizeBox_; }
     bool RefusesMinimize() const { return refusesMinimize_; }
 
+    // The window that owns this one (0 = none), as the engine made it.
+    WindowId Owner() const { return owner_; }
+    // The engine's topmost flag for the window, and whether the window is
+    // kept above the others now (its own flag or its owner's: an owned
+    // window stays above its owner).
+    void SetTopmost(bool on) { topmost_ = on; }
+    bool Topmost() const { return topmost_; }
+    void KeepOnTop(bool on);
+
     // Uploads the framebuffer and shows it.
     void Present();
     // Shows again what was presented last (exposure, or while a box is open).
@@ -68,6 +77,10 @@ class GameWindow {
     // user's display mode stays as it is.
     void SetFullScreen(bool on);
     bool FullScreen() const { return fullScreen_; }
+    // In full screen, puts the window back over the whole display when the
+    // window manager moved or sized it (a few times at most, so that one
+    // that insists is not fought for ever).
+    void KeepCoveringScreen();
 
     // A point of the SDL window in the engine's client coordinates, and
     // back; false when it lies on the menu bar.
@@ -101,8 +114,14 @@ class GameWindow {
     bool maximizeBox_ = false;
     bool refusesMinimize_ = false;
     int frameWidth_ = 0, frameHeight_ = 0; // the classic frame around the client area
+    WindowId owner_ = 0;
+    bool topmost_ = false;
+    bool onTop_ = false;
     std::unique_ptr<MenuBarView> menuBar_;
     bool fullScreen_ = false;
+    SDL_Rect screenBounds_{0, 0, 0, 0}; // the display the full screen covers
+    static constexpr int kCoverTries = 4;
+    int coverTries_ = 0;
     std::optional<ScreenTransform> transform_;
     std::optional<std::uint32_t> pendingChoice_; // chosen in the last frame of the bar
 };

@@ -86,8 +86,11 @@ std::unique_ptr<ImGuiWindow> ImGuiWindow::Create(const ImGuiWindowSpec& spec) {
         x = ox + (ow - width) / 2;
         y = oy + (oh - height) / 2;
     }
-    SdlWindowPtr window(SDL_CreateWindow(spec.title.c_str(), x, y, width, height,
-                                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS));
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    // A box over a window kept on top would be hidden behind it.
+    if (spec.owner && (SDL_GetWindowFlags(spec.owner) & SDL_WINDOW_ALWAYS_ON_TOP))
+        flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    SdlWindowPtr window(SDL_CreateWindow(spec.title.c_str(), x, y, width, height, flags));
     if (!window)
         return nullptr;
     SdlRendererPtr renderer = CreateRendererFor(window.get());

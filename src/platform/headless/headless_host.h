@@ -109,6 +109,7 @@ struct RecordedWindow {
     WindowDesc desc;
     bool shown = false;
     bool destroyed = false;
+    bool topmost = false; // kept above the windows that are not
     Framebuffer pixels;
 };
 
@@ -161,6 +162,10 @@ class HeadlessHost final : public Host {
     }
     void SetWindowOrder(const std::vector<WindowId>& topToBottom) override;
     void ActivateWindow(WindowId w) override { activeWindow_ = w; }
+    void SetWindowTopmost(WindowId w, bool on) override {
+        if (RecordedWindow* r = Find(w))
+            r->topmost = on;
+    }
     // The window last made active by the engine (0 = none yet).
     WindowId ActiveWindow() const { return activeWindow_; }
     bool GetMessage(Message& out, int& exitCode) override;
