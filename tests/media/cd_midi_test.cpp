@@ -3,6 +3,7 @@
 // notice and repeats; the media devices' errors.
 #include "core/flow_support.h"
 #include "core/string_vars.h"
+#include "fixtures/audio_track_writer.h"
 #include "fixtures/midi_writer.h"
 #include "fixtures/packed_wave_writer.h"
 #include "media/cd_audio.h"
@@ -363,6 +364,50 @@ TEST_F(CdMidiTest, ACueSheetTrackPlaysItsRawSamplesIntoTheAudioFile) {
     }
     EXPECT_EQ(matching, 2u * 44100u);
     EXPECT_LT(first, 44100u / 10); // it starts at once
+}
+
+// A range two minutes into a FLAC track plays that very stretch of it, from
+// its first sample: each frame of the track says where it is.
+TEST_F(CdMidiTest, ARangeLateInATrackFilePlaysItsOwnSamplesFromItsFirst) {
+    auto d = Disc();
+    WriteHost(d / "GAME.DAT", std::vector<std::uint8_t>(2048 * 300, 7));
+    std::string why;
+    ASSERT_TRUE(fixtures::WriteAudioTrack(fixtures::TrackFormat::Flac,
+                                          fixtures::CountingSound(44100, 2, 44100 * 125),
+                                          d / "Track02.flac", &why))
+        << why;
+    Options().audioOut = Root() / "played.wav";
+    Script("INIT.SO4", "_cd_play R1, 2, 2, 0, 10, 2, 2, 1, 10, 1\n_cd_wait\nact 1\n_end\n");
+    Run();
+    EXPECT_EQ(Last().r1, 0);
+    auto wav = ReadHostFile(Root() / "played.wav");
+    ASSERT_GT(wav.size(), 44u);
+    auto frameAt = [&](std::size_t i) {
+        std::size_t at = 44 + i * 4;
+        return std::pair<int, int>(static_cast<std::int16_t>(wav[at] | wav[at + 1] << 8),
+                                   static_cast<std::int16_t>(wav[at + 2] | wav[at + 3] << 8));
+    };
+    auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    const std::uint32_t first = (120 * 75 + 10) * 588; // 2:00 and 10 sectors into the track
+    auto expected = [](std::uint32_t i) {
+        return std::pair<int, int>(static_cast<std::int16_t>(i & 0xFFFF),
+                                   static_cast<std::int16_t>(i >> 8));
+    };
+    const std::size_t frames = (wav.size() - 44) / 4;
+    std::size_t start = frames;
+    for (std::size_t i = 0; i < frames && start == frames; ++i)
+        if (near(frameAt(i).first, expected(first).first) &&
+            near(frameAt(i).second, expected(first).second))
+            start = i;
+    ASSERT_LT(start, 44100u / 10); // it starts at once
+    ASSERT_GE(frames, start + 44100);
+    std::size_t wrong = 0;
+    for (std::uint32_t k = 0; k < 44100; ++k) {
+        auto [l, r] = frameAt(start + k);
+        auto [el, er] = expected(first + k);
+        wrong += !near(l, el) || !near(r, er);
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST(MciErrorTexts, KnownCodesHaveTexts) {

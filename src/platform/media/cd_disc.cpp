@@ -244,10 +244,17 @@ struct Segment {
 };
 
 // The segments in turn, each opened when it is reached; a segment that
-// plays short is padded with silence, so the range keeps its length.
+// plays short is padded with silence, so the range keeps its length. The
+// first is opened at once, by the caller: only it can start inside a track,
+// and reaching that point is work kept out of the mixer's calls.
 class DiscRangeStream final : public AudioStream {
   public:
-    explicit DiscRangeStream(std::vector<Segment> segments) : segments_(std::move(segments)) {}
+    explicit DiscRangeStream(std::vector<Segment> segments) : segments_(std::move(segments)) {
+        if (!segments_.empty()) {
+            source_ = Open(segments_.front());
+            opened_ = true;
+        }
+    }
 
     std::size_t MixInto(std::span<float> mix, std::size_t frames, float gain) override {
         std::size_t done = 0;

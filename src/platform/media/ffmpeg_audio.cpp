@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace korva {
@@ -88,6 +89,25 @@ class FileAudioStream final : public AudioStream {
 
     bool Usable() const { return packet_ && frame_; }
 
+    // Goes to mixer frame `skip`, so that the mixer's calls only ever play:
+    // when `seek`, a seek near it first, then decoding up to the exact frame.
+    // False when the seek lost its place (the caller then opens the file
+    // afresh and decodes from its start).
+    bool GoToStart(bool seek) {
+        if (seek && skip_ > 0 && !SeekNear())
+            return false;
+        while (skip_ > 0) {
+            int budget = kPacketsPerCall;
+            if (pos_ == pending_.size() && Refill(budget) == Fill::End)
+                return !lost_;
+            std::size_t have = (pending_.size() - pos_) / 2;
+            std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, have));
+            pos_ += drop * 2;
+            skip_ -= drop;
+        }
+        return true;
+    }
+
     std::size_t MixInto(std::span<float> mix, std::size_t frames, float gain) override {
         int budget = kPacketsPerCall;
         std::size_t done = 0;
@@ -102,12 +122,6 @@ class FileAudioStream final : public AudioStream {
                     return frames;
             }
             std::size_t have = (pending_.size() - pos_) / 2;
-            if (skip_ > 0) {
-                std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, have));
-                pos_ += drop * 2;
-                skip_ -= drop;
-                continue;
-            }
             std::size_t n =
                 std::min<std::size_t>({have, frames - done,
                                        static_cast<std::size_t>(std::min<std::uint64_t>(
@@ -139,6 +153,87 @@ class FileAudioStream final : public AudioStream {
   private:
     enum class Fill { Sound, End, Later };
 
+    // Seeks to a point before mixer frame `skip_` and leaves `skip_` at the
+    // frames to drop from there. A file that cannot seek (or a point near its
+    // start) is left where it is, to be decoded from the start; false when
+    // the seek failed.
+    //
+    // From the point on, the samples are those decoding from the start gives:
+    // bit for bit for PCM and lossless codecs, whose frames stand alone.
+    // Lossy codecs get a lead of decoded sound before the point to rebuild
+    // what their frames borrow from earlier ones (the overlap of their
+    // transforms, MP3's bit reservoir); their samples are then as close as
+    // the codec's own seeking allows, which for MP3 and Vorbis is exact once
+    // the container's timestamps are.
+    //
+    // The resampler too starts early, on an input sample that falls on a
+    // mixer frame, so that once it has been fed its filter's length it gives
+    // the values it gives when fed from the start.
+    bool SeekNear() {
+        AVFormatContext* format = audio_.format.get();
+        const AVStream* st = format->streams[audio_.stream];
+        const AVCodecParameters& par = *st->codecpar;
+        const std::int64_t rate = input_.rate;
+        if (!format->pb || !(format->pb->seekable & AVIO_SEEKABLE_NORMAL) || rate <= 0 ||
+            st->time_base.num <= 0 || st->time_base.den <= 0)
+            return true;
+        // Input samples per whole number of mixer frames.
+        const std::int64_t period = rate / std::gcd(rate, std::int64_t{kMixRate});
+        const std::int64_t frames = period * kMixRate / rate;
+        const std::int64_t lead = input_.rate == static_cast<int>(kMixRate) ? 0 : 256 + period;
+        const std::int64_t skip = static_cast<std::int64_t>(
+            std::min<std::uint64_t>(skip_, std::numeric_limits<std::int64_t>::max() / rate));
+        // The first input sample given to the resampler: on a mixer frame.
+        const std::int64_t start =
+            std::max<std::int64_t>(0, skip * rate / kMixRate - lead) / period * period;
+        const std::int64_t seekTo = start - WarmUpSamples(par);
+        if (seekTo <= 0)
+            return true; // near enough to the start to decode from there
+        origin_ = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        const std::int64_t ts =
+            origin_ + av_rescale_q(seekTo, {1, static_cast<int>(rate)}, st->time_base);
+        if (av_seek_frame(format, audio_.stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        avcodec_flush_buffers(audio_.codec.get());
+        dropInput_ = start;
+        locating_ = true;
+        skip_ -= static_cast<std::uint64_t>(start / period * frames);
+        return true;
+    }
+
+    // Samples a decoder needs before the first one it gives rightly after a
+    // seek: none for PCM and lossless codecs; for lossy ones their preroll or
+    // sixteen frames, whichever is more.
+    static std::int64_t WarmUpSamples(const AVCodecParameters& par) {
+        const AVCodecDescriptor* d = avcodec_descriptor_get(par.codec_id);
+        if (d && (d->props & AV_CODEC_PROP_LOSSLESS) && !(d->props & AV_CODEC_PROP_LOSSY))
+            return 0;
+        const std::int64_t frame = par.frame_size > 0 ? par.frame_size : 2048;
+        return std::max<std::int64_t>(par.seek_preroll, 16 * frame);
+    }
+
+    // The input samples of a decoded frame still to be dropped before the
+    // resampler starts; the first frame after a seek says where it is. False
+    // when it cannot say, or lies past the point the seek was for.
+    bool Locate(const AVFrame& frame, int& offset) {
+        offset = 0;
+        if (locating_) {
+            locating_ = false;
+            const std::int64_t pts = frame.best_effort_timestamp;
+            const AVStream* st = audio_.format->streams[audio_.stream];
+            if (pts == AV_NOPTS_VALUE || frame.sample_rate != input_.rate)
+                return false;
+            const std::int64_t at =
+                av_rescale_q(pts - origin_, st->time_base, {1, frame.sample_rate});
+            if (at > dropInput_)
+                return false;
+            dropInput_ -= at;
+        }
+        offset = static_cast<int>(std::min<std::int64_t>(dropInput_, frame.nb_samples));
+        dropInput_ -= offset;
+        return true;
+    }
+
     // The next decoded frames into `pending_`: End at the end or on an
     // error, Later when `budget` packets were read without sound.
     Fill Refill(int& budget) {
@@ -147,9 +242,14 @@ class FileAudioStream final : public AudioStream {
         while (!ended_) {
             int r = avcodec_receive_frame(audio_.codec.get(), frame_.get());
             if (r == 0) {
-                if (Accepts(*frame_))
-                    Convert(const_cast<const std::uint8_t**>(frame_->extended_data),
-                            frame_->nb_samples);
+                int offset = 0;
+                if (!Locate(*frame_, offset)) {
+                    lost_ = ended_ = true;
+                    av_frame_unref(frame_.get());
+                    return Fill::End;
+                }
+                if (offset < frame_->nb_samples && Accepts(*frame_))
+                    Convert(SamplesFrom(*frame_, offset), frame_->nb_samples - offset);
                 av_frame_unref(frame_.get());
                 if (!pending_.empty())
                     return Fill::Sound;
@@ -191,6 +291,18 @@ class FileAudioStream final : public AudioStream {
         return true;
     }
 
+    // The frame's samples from `offset` on, as the resampler takes them.
+    const std::uint8_t** SamplesFrom(const AVFrame& frame, int offset) {
+        const int channels = std::max(1, frame.ch_layout.nb_channels);
+        const auto format = static_cast<AVSampleFormat>(frame.format);
+        const bool planar = av_sample_fmt_is_planar(format);
+        const int step = av_get_bytes_per_sample(format) * offset * (planar ? 1 : channels);
+        planes_.assign(frame.extended_data, frame.extended_data + (planar ? channels : 1));
+        for (const std::uint8_t*& plane : planes_)
+            plane += step;
+        return planes_.data();
+    }
+
     void Convert(const std::uint8_t** in, int samples) {
         int room = swr_get_out_samples(swr_.get(), samples);
         if (room <= 0)
@@ -209,9 +321,17 @@ class FileAudioStream final : public AudioStream {
     std::unique_ptr<AVFrame, FrameFreer> frame_;
     std::vector<float> pending_;
     std::size_t pos_ = 0;
+    std::vector<const std::uint8_t*> planes_;
     std::uint64_t skip_;
     std::uint64_t remaining_;
     bool ended_ = false;
+    // After a seek: the stream's first timestamp, the input samples still to
+    // drop before the resampler, whether the next frame says where the seek
+    // landed, and whether it landed where it cannot be placed.
+    std::int64_t origin_ = 0;
+    std::int64_t dropInput_ = 0;
+    bool locating_ = false;
+    bool lost_ = false;
 };
 
 std::unique_ptr<FileAudioStream> MakeFileStream(OpenedAudio audio, std::uint64_t skip,
@@ -256,11 +376,17 @@ std::optional<std::uint64_t> ProbeAudioFile(const std::filesystem::path& file,
 std::unique_ptr<AudioStream> OpenAudioFile(const std::filesystem::path& file, std::uint64_t skip,
                                            std::optional<std::uint64_t> frames,
                                            std::string* reason) {
-    auto audio = OpenFirstAudio(file, reason);
-    if (!audio)
-        return nullptr;
-    return MakeFileStream(std::move(*audio), skip,
-                          frames.value_or(std::numeric_limits<std::uint64_t>::max()), reason);
+    const std::uint64_t length = frames.value_or(std::numeric_limits<std::uint64_t>::max());
+    for (bool seek : {true, false}) {
+        auto audio = OpenFirstAudio(file, reason);
+        if (!audio)
+            return nullptr;
+        auto stream = MakeFileStream(std::move(*audio), skip, length, reason);
+        if (!stream || stream->GoToStart(seek))
+            return stream;
+        // The seek lost its place: decoded from the start instead.
+    }
+    return nullptr;
 }
 
 } // namespace korva
