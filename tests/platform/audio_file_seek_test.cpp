@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace korva {
@@ -113,6 +118,38 @@ TEST_P(AudioFileSeekTest, OpensAtEachSkipWithTheSamplesDecodingFromTheStartGives
             << "differs from sample " << firstOff / 2 << " by up to " << worst;
         EXPECT_TRUE(stream->Ended());
     }
+}
+
+// A file that cannot seek (read from a pipe) is decoded from its start up to
+// the point, with the same samples.
+TEST(AudioFileSeek, AFileThatCannotSeekIsDecodedUpToThePoint) {
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("korva-pipe-" + std::to_string(rd()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "track.flac", pipe = dir / "pipe";
+    std::string why;
+    ASSERT_TRUE(fixtures::WriteAudioTrack(
+        TrackFormat::Flac, fixtures::CountingSound(44100, 2, 44100 * 20), file, &why))
+        << why;
+    auto whole = OpenAudioFile(file, 0, std::nullopt, &why);
+    ASSERT_TRUE(whole) << why;
+    const std::vector<float> expected = Play(*whole, SIZE_MAX / 4);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    // The writer blocks until the stream opens the pipe; the stream reads it
+    // to its end, so the writer always finishes.
+    std::thread writer([&] {
+        std::ofstream(pipe, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    });
+    const std::uint64_t skip = 44100 * 15 + 321;
+    auto stream = OpenAudioFile(pipe, skip, std::nullopt, &why);
+    const std::vector<float> got = stream ? Play(*stream, SIZE_MAX / 4) : std::vector<float>{};
+    writer.join();
+    EXPECT_TRUE(stream) << why;
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin() + skip * 2, expected.end()));
+    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,7 +19,8 @@ std::optional<std::uint64_t> ProbeAudioFile(const std::filesystem::path& file, s
 
 // The file's sound from mixer frame `skip` on, at most `frames` frames
 // (everything that is left when frames is none); none when it does not open.
-// A file that fails to decode part way ends there.
+// Reaching `skip` is done here, by a seek where the file allows, so the
+// stream's calls only play. A file that fails to decode part way ends there.
 std::unique_ptr<AudioStream> OpenAudioFile(const std::filesystem::path& file, std::uint64_t skip,
                                            std::optional<std::uint64_t> frames,
                                            std::string* reason);

@@ -92,7 +92,11 @@ class FileAudioStream final : public AudioStream {
     // Goes to mixer frame `skip`, so that the mixer's calls only ever play:
     // when `seek`, a seek near it first, then decoding up to the exact frame.
     // False when the seek lost its place (the caller then opens the file
-    // afresh and decodes from its start).
+    // afresh and decodes from its start). Where the file cannot seek, all
+    // the decoding up to the frame is done here too, at once, on the
+    // opener's thread: a pause there costs the script a moment, while the
+    // same work in bounded steps inside the mixer's calls would start the
+    // sound late by that much and shift the whole range against its time.
     bool GoToStart(bool seek) {
         if (seek && skip_ > 0 && !SeekNear())
             return false;
