@@ -26,8 +26,11 @@ constexpr const char* kOddDriveLabel = "異常なドライブ";
 // item less one (the automatic entry gives -1, A: gives 0).
 class CddaDriveDlgProc final : public ControlDialogHandler {
   public:
+    // The drive is the script's value: the item after it wraps rather than
+    // overflows, so the largest drive selects nothing.
     explicit CddaDriveDlgProc(CddaDriveDlgResult& result)
-        : result_(result), selected_(result.drive + 1) {
+        : result_(result),
+          selected_(static_cast<int>(static_cast<std::uint32_t>(result.drive) + 1u)) {
         result_.ok = 0;
     }
     int Value(int id) override {

@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         DriveDialogCase{"FirstEntryIsAutomatic", false, 3, {Pick(0), Press(IdOk)}, 4, 1, -1, 1},
         DriveDialogCase{"EntryOfEGivesFour", false, -1, {Pick(5), Press(IdOk)}, 0, 1, 4, 1},
         DriveDialogCase{"CancelWritesNoDrive", false, 3, {Pick(0), Press(IdCancel)}, 4, 0, 77},
+        DriveDialogCase{
+            "LargestDriveSelectsNothing", false, 2147483647, {Press(IdOk)}, -1, 1, -2, 1},
         DriveDialogCase{"RemovalProgramOpensNone", true, 3, {}, -2, 0, 77}),
     [](const auto& info) { return std::string(info.param.name); });
 
