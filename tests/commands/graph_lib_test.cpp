@@ -29,6 +29,16 @@ class GraphLibTest : public FlowFixture {
                 p[0] = b, p[1] = g, p[2] = r;
             }
     }
+    // A, B, the mask and the output, as the cases expect them.
+    static void MakeSurfaces(Engine& e) {
+        Make(e, 1, 100, 150, 200);
+        Make(e, 2, 50, 60, 70);
+        Make(e, 3, 0, 0, 0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 2; x < 4; ++x)
+                std::fill_n(e.surfaces[3].PixelBytes(x, y, 3), 3, 255);
+        Make(e, 4, 1, 2, 3);
+    }
     static std::array<int, 3> At(Engine& e, int slot, int x, int y) {
         const std::uint8_t* p = e.surfaces[static_cast<std::size_t>(slot)].PixelBytes(x, y, 3);
         return {p[0], p[1], p[2]};
@@ -49,13 +59,7 @@ TEST_P(GraphLibCases, WritesTheOutputPixel) {
     Script("INIT.SO4", std::string("act 1\n") + c.line + "\nact 2\n_end");
     action = [&c](Engine& e, int act) {
         if (act == 1) {
-            Make(e, 1, 100, 150, 200);
-            Make(e, 2, 50, 60, 70);
-            Make(e, 3, 0, 0, 0);
-            for (int y = 0; y < 4; ++y)
-                for (int x = 2; x < 4; ++x)
-                    std::fill_n(e.surfaces[3].PixelBytes(x, y, 3), 3, 255);
-            Make(e, 4, 1, 2, 3);
+            MakeSurfaces(e);
             return;
         }
         EXPECT_EQ(At(e, 4, c.x, c.y), c.out);
@@ -159,13 +163,7 @@ TEST_P(GraphLibSubCommands, WriteTheOutputAndRefreshAsTheirRowSays) {
         Framebuffer* fb = Host().WindowPixels(e.app.mainWindow);
         ASSERT_NE(fb, nullptr);
         if (act == 1) {
-            Make(e, 1, 100, 150, 200);
-            Make(e, 2, 50, 60, 70);
-            Make(e, 3, 0, 0, 0);
-            for (int y = 0; y < 4; ++y)
-                for (int x = 2; x < 4; ++x)
-                    std::fill_n(e.surfaces[3].PixelBytes(x, y, 3), 3, 255);
-            Make(e, 4, 1, 2, 3);
+            MakeSurfaces(e);
             e.surfaces[4].type = 1;
             e.surfaces[4].window = e.app.mainWindow;
             for (int y = 0; y < 4; ++y)
