@@ -20,8 +20,8 @@ namespace {
 using namespace ffmpeg;
 
 struct OpenedAudio {
-    std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecFreer> codec;
+    FormatPtr format;
+    CodecPtr codec;
     int stream = -1;
 };
 
@@ -321,8 +321,8 @@ class FileAudioStream final : public AudioStream {
     OpenedAudio audio_;
     SwrPtr swr_;
     ResamplerInput input_;
-    std::unique_ptr<AVPacket, PacketFreer> packet_;
-    std::unique_ptr<AVFrame, FrameFreer> frame_;
+    PacketPtr packet_;
+    FramePtr frame_;
     std::vector<float> pending_;
     std::size_t pos_ = 0;
     std::vector<const std::uint8_t*> planes_;
