@@ -147,13 +147,10 @@ void DesktopHost::HandleWindowEvent(const SDL_WindowEvent& we) {
         }
         win->Redraw();
         queue_.Invalidate(id);
-        // The window manager may size the full-screen window after the fact.
-        if (win->FullScreen()) {
-            win->KeepCoveringScreen();
-            FollowPicture(id);
-        }
-        break;
+        [[fallthrough]];
     case SDL_WINDOWEVENT_MOVED:
+        // The window manager may move or size the full-screen window after
+        // the fact.
         if (win->FullScreen()) {
             win->KeepCoveringScreen();
             FollowPicture(id);
