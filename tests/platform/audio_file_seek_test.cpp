@@ -137,17 +137,20 @@ TEST(AudioFileSeek, AFileThatCannotSeekIsDecodedUpToThePoint) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-    // The writer blocks until the stream opens the pipe; the stream reads it
-    // to its end, so the writer always finishes.
+    // The writer blocks until the stream opens the pipe, and while the pipe
+    // is open and full; the stream is closed before the join, so one that
+    // stops short ends the writer (by a broken pipe) instead of holding it.
     std::thread writer([&] {
         std::ofstream(pipe, std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     });
     const std::uint64_t skip = 44100 * 15 + 321;
     auto stream = OpenAudioFile(pipe, skip, std::nullopt, &why);
+    const bool opened = stream != nullptr;
     const std::vector<float> got = stream ? Play(*stream, SIZE_MAX / 4) : std::vector<float>{};
+    stream.reset();
     writer.join();
-    EXPECT_TRUE(stream) << why;
+    EXPECT_TRUE(opened) << why;
     EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin() + skip * 2, expected.end()));
     fs::remove_all(dir);
 }
