@@ -148,20 +148,6 @@ start_game() {
         KORVA_DATA_DIR="$work/data" KORVA_LOCK_DIR="$work/locks" ./GAME) >"$2.log" 2>&1 &
     demo_pid=$!
 }
-game=$work/fullscreen
-mkdir -p "$game"
-cat >"$game/init.kas" <<'SCRIPT'
-_wait 6000
-_change_display 640, 480, 8, 0, 0
-_wait 3000
-_restore_display_setting
-_wait 3000
-_end
-SCRIPT
-"$asm" "$game/init.kas" -o "$game/INIT.SO4" || { echo "FAIL: the script did not assemble"; exit 1; }
-printf 'FULLSCREEN\n640\n480\n1000\n1000\nINIT.SO4\n\n\n\n\n\n\n\n\n\n\n\n\n\n' >"$game/FS.cfg"
-ln -s "$build/korva" "$game/FS"
-
 # The window's size as "WIDTHxHEIGHT", or nothing while there is none.
 size_of() {
     xwininfo -name FULLSCREEN 2>/dev/null |
@@ -178,9 +164,14 @@ wait_size() {
     done
     return 1
 }
-(cd "$game" && exec env -u KORVA_PLATFORM SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-    KORVA_DATA_DIR="$work/data" KORVA_LOCK_DIR="$work/locks" ./FS) >"$work/fs.log" 2>&1 &
-demo_pid=$!
+start_game FULLSCREEN "$work/fs" <<'SCRIPT'
+_wait 6000
+_change_display 640, 480, 8, 0, 0
+_wait 3000
+_restore_display_setting
+_wait 3000
+_end
+SCRIPT
 # The menu bar: a click on its popup, then on the about item, opens the about
 # box (the window is at its place from start-up: the bar's top-left corner at
 # (192, 120) on the 1024 x 768 screen).
