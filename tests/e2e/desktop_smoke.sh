@@ -55,8 +55,10 @@ alive() {
 work=$(mktemp -d "${TMPDIR:-/tmp}/korva-smoke.XXXXXX")
 xvfb_pid=
 demo_pid=
+wm_pid=
 cleanup() {
     [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -387,5 +389,6 @@ SCRIPT
     wait "$demo_pid"
     demo_pid=
     kill "$wm_pid" 2>/dev/null
+    wm_pid=
 fi
 echo "PASS"
