@@ -98,10 +98,8 @@ void CdNotify(Engine& e, std::uint32_t code, std::int32_t id) {
         return;
     cd.playing = 0;
     ClosePlayAlias(e);
-    if (cd.repeat == 1)
+    if (!CountDownRepeat(cd.repeat))
         return;
-    if (cd.repeat != 0)
-        --cd.repeat;
     CdPlayRange(e, cd.from, cd.to);
 }
 

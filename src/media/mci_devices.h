@@ -129,4 +129,15 @@ void OnMovieTimer(Engine& e);
 // Every device closed (program end).
 void CloseAllMciDevices(Engine& e);
 
+// The players' repeat count at the successful end of a play: false when that
+// was the last play (1); else true, with any count but 0 (for ever) one
+// lower, wrapping at the lowest as script arithmetic does.
+inline bool CountDownRepeat(std::int32_t& repeat) {
+    if (repeat == 1)
+        return false;
+    if (repeat != 0)
+        repeat = static_cast<std::int32_t>(static_cast<std::uint32_t>(repeat) - 1u);
+    return true;
+}
+
 } // namespace korva

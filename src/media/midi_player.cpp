@@ -85,10 +85,8 @@ void OnMidiNotify(Engine& e, std::uint32_t code, std::int32_t id) {
         code != kMciNotifySuccessful)
         return;
     CloseMidi(e);
-    if (m.repeat == 1)
+    if (!CountDownRepeat(m.repeat))
         return;
-    if (m.repeat != 0)
-        --m.repeat;
     StartMidi(e);
 }
 

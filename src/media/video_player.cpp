@@ -98,10 +98,8 @@ void OnVideoNotify(Engine& e, std::uint32_t code, std::int32_t id) {
         code != kMciNotifySuccessful)
         return;
     CloseVideo(e);
-    if (v.repeat == 1)
+    if (!CountDownRepeat(v.repeat))
         return;
-    if (v.repeat != 0)
-        --v.repeat;
     StartVideo(e);
 }
 

@@ -410,6 +410,22 @@ TEST_F(CdMidiTest, ARangeLateInATrackFilePlaysItsOwnSamplesFromItsFirst) {
     EXPECT_EQ(wrong, 0u);
 }
 
+// One play left ends the repeats, 0 repeats for ever, others count down,
+// the lowest count wrapping instead of overflowing.
+TEST(CountDownRepeat, EndsAtOneKeepsZeroAndWraps) {
+    struct {
+        std::int32_t before;
+        bool again;
+        std::int32_t after;
+    } cases[] = {
+        {1, false, 1}, {0, true, 0}, {3, true, 2}, {-1, true, -2}, {INT32_MIN, true, INT32_MAX}};
+    for (const auto& c : cases) {
+        std::int32_t repeat = c.before;
+        EXPECT_EQ(CountDownRepeat(repeat), c.again) << c.before;
+        EXPECT_EQ(repeat, c.after) << c.before;
+    }
+}
+
 TEST(MciErrorTexts, KnownCodesHaveTexts) {
     for (std::uint32_t code : {kMciErrInvalidDeviceName, kMciErrOutOfRange, kMciErrFileNotFound})
         EXPECT_TRUE(MciErrorText(code).has_value());
